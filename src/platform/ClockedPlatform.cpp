@@ -1,0 +1,102 @@
+#include "platform/ClockedPlatform.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "platform/Signals.h"
+#include "video/ExitProgram.h"
+
+std::int64_t NextRefreshAfter(std::int64_t t) {
+  std::int64_t n = t < 0 ? 0 : t * 70 / 1'000'000'000;
+  while (RefreshTimeNs(n) <= t) ++n;
+  return n;
+}
+
+void ClockedPlatform::Attach(const Surface* screen, const Dac* dac) {
+  screen_ = screen;
+  dac_ = dac;
+}
+
+void ClockedPlatform::Enter(bool isPoll) {
+  if (int signal = PendingExitSignal(); signal != 0) throw ExitProgram{128 + signal};
+  if (!isPoll) lastWasFalsePoll_ = false;
+}
+
+void ClockedPlatform::SetMode(DisplayMode mode) {
+  Enter();
+  mode_ = mode;
+}
+
+void ClockedPlatform::AddSink(std::unique_ptr<FrameSink> sink) {
+  sinks_.push_back(std::move(sink));
+}
+
+void ClockedPlatform::CloseSinks() {
+  for (auto& sink : sinks_) sink->Close();
+  sinks_.clear();
+}
+
+void ClockedPlatform::ShowRefreshesUpTo(std::int64_t n) {
+  if (n <= lastShown_) return;
+  std::int64_t first = ShowsEveryRefresh() ? lastShown_ + 1 : n;
+  lastShown_ = n;
+  if (mode_ != DisplayMode::Graphics || screen_ == nullptr) return;
+  for (std::int64_t i = first; i <= n; ++i) {
+    Show(i, *screen_, *dac_);
+    for (auto& sink : sinks_) sink->Refresh(static_cast<std::uint64_t>(i), RefreshTimeNs(i), *screen_, *dac_);
+  }
+}
+
+// Lets the clock run to t, showing each refresh as it falls.
+void ClockedPlatform::RunTo(std::int64_t t, bool wakeOnKey) {
+  for (;;) {
+    std::int64_t now = NowNs();
+    if (now >= t) break;
+    std::int64_t next = std::min(t, RefreshTimeNs(NextRefreshAfter(now)));
+    SleepUntil(next, wakeOnKey);
+    ShowRefreshesUpTo(NextRefreshAfter(NowNs()) - 1);
+    if (wakeOnKey) {
+      PumpEvents();
+      if (!keys_.Empty()) break;
+    }
+  }
+}
+
+void ClockedPlatform::WaitRetrace() {
+  Enter();
+  std::int64_t n = NextRefreshAfter(NowNs());
+  RunTo(RefreshTimeNs(n), false);
+  PumpEvents();
+}
+
+void ClockedPlatform::Delay(std::uint32_t ms) {
+  Enter();
+  RunTo(NowNs() + static_cast<std::int64_t>(ms) * 1'000'000, false);
+  PumpEvents();
+}
+
+bool ClockedPlatform::KeyPressed() {
+  bool idle = lastWasFalsePoll_;
+  Enter(true);
+  PumpEvents();
+  if (keys_.Empty() && idle) {
+    // A tight poll: wait for the next refresh or key instead of spinning.
+    RunTo(RefreshTimeNs(NextRefreshAfter(NowNs())), true);
+    PumpEvents();
+  }
+  lastWasFalsePoll_ = keys_.Empty();
+  return !keys_.Empty();
+}
+
+std::uint8_t ClockedPlatform::ReadKey() {
+  Enter();
+  PumpEvents();
+  while (keys_.Empty()) {
+    if (!KeysCanArrive()) {
+      throw std::runtime_error("the demo waits for a key that the key script never presses");
+    }
+    RunTo(RefreshTimeNs(NextRefreshAfter(NowNs())), true);
+    if (int signal = PendingExitSignal(); signal != 0) throw ExitProgram{128 + signal};
+  }
+  return keys_.Pop();
+}

@@ -1,0 +1,66 @@
+#pragma once
+// What both backends share: the 70 Hz refresh schedule of the display clock, the key
+// queue, the tight-poll throttle, the frame sinks and the signal exit.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/FrameSink.h"
+#include "platform/KeyQueue.h"
+#include "platform/Platform.h"
+
+// Refresh n falls at exactly n / 70 s of the display clock.
+constexpr std::int64_t RefreshTimeNs(std::int64_t n) { return n * 1'000'000'000 / 70; }
+// The first refresh strictly after t.
+std::int64_t NextRefreshAfter(std::int64_t t);
+
+class ClockedPlatform : public Platform {
+ public:
+  void Attach(const Surface* screen, const Dac* dac) override;
+  void SetMode(DisplayMode mode) override;
+  void WaitRetrace() override;
+  void Delay(std::uint32_t ms) override;
+  bool KeyPressed() override;
+  std::uint8_t ReadKey() override;
+  const RomFontData& Font() const override { return *font_; }
+
+  void SetFont(const RomFontData& font) { font_ = &font; }
+  void AddSink(std::unique_ptr<FrameSink> sink);
+  void CloseSinks();
+  std::int64_t DisplayTimeNs() { return NowNs(); }
+  // The last refresh shown, or -1.
+  std::int64_t LastRefresh() const { return lastShown_; }
+  DisplayMode Mode() const { return mode_; }
+  KeyQueue& Keys() { return keys_; }
+
+ protected:
+  // Where the display clock stands.
+  virtual std::int64_t NowNs() = 0;
+  // Lets the display clock reach t; returns early when wakeOnKey and a key arrives.
+  virtual void SleepUntil(std::int64_t t, bool wakeOnKey) = 0;
+  // Moves arrived key events into Keys().
+  virtual void PumpEvents() = 0;
+  // Puts refresh n on the display (the sinks are fed by the caller).
+  virtual void Show(std::int64_t n, const Surface& screen, const Dac& dac) = 0;
+  // Whether a key can still arrive while ReadKey blocks.
+  virtual bool KeysCanArrive() { return true; }
+  // Headless shows every refresh; a real display drops those it fell behind on.
+  virtual bool ShowsEveryRefresh() const = 0;
+
+  // Every public call goes through here: a pending signal leaves the program.
+  void Enter(bool isPoll = false);
+
+ private:
+  void ShowRefreshesUpTo(std::int64_t n);
+  void RunTo(std::int64_t t, bool wakeOnKey);
+
+  const Surface* screen_ = nullptr;
+  const Dac* dac_ = nullptr;
+  const RomFontData* font_ = &BuiltinFont();
+  DisplayMode mode_ = DisplayMode::Text;
+  std::int64_t lastShown_ = -1;
+  bool lastWasFalsePoll_ = false;
+  KeyQueue keys_;
+  std::vector<std::unique_ptr<FrameSink>> sinks_;
+};

@@ -1,0 +1,17 @@
+#include "platform/KeyQueue.h"
+
+void KeyQueue::PushChar(std::uint8_t c) {
+  if (chars_.size() < kCapacity) chars_.push_back(c);
+}
+
+void KeyQueue::PushExtended(std::uint8_t scanCode) {
+  if (chars_.size() + 2 > kCapacity) return;
+  chars_.push_back(0);
+  chars_.push_back(scanCode);
+}
+
+std::uint8_t KeyQueue::Pop() {
+  std::uint8_t c = chars_.front();
+  chars_.pop_front();
+  return c;
+}

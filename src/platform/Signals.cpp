@@ -1,0 +1,18 @@
+#include "platform/Signals.h"
+
+#include <csignal>
+
+namespace {
+volatile std::sig_atomic_t gSignal = 0;
+
+extern "C" void OnExitSignal(int signal) { gSignal = signal; }
+}  // namespace
+
+void InstallExitSignals() {
+  std::signal(SIGINT, OnExitSignal);
+  std::signal(SIGTERM, OnExitSignal);
+}
+
+int PendingExitSignal() { return gSignal; }
+
+void RaiseExitSignalForTest(int signal) { gSignal = signal; }

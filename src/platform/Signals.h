@@ -1,0 +1,7 @@
+#pragma once
+// SIGINT and SIGTERM leave the program the way Escape does, at the next platform call.
+
+void InstallExitSignals();
+// The signal that arrived, or 0.
+int PendingExitSignal();
+void RaiseExitSignalForTest(int signal);
