@@ -1,0 +1,45 @@
+#include "app/Options.h"
+
+#include <CLI/CLI.hpp>
+#include <sstream>
+
+namespace {
+
+void AddOptions(CLI::App& app, Options& o) {
+  app.add_flag("--fullscreen", o.Fullscreen, "Start in fullscreen (toggle with Alt+Enter or F11)");
+  app.add_option("--scale", o.Scale, "Window size: 320x240 times N (default 3: 960x720)")
+      ->check(CLI::Range(1, 16));
+  app.add_flag("--no-aspect", [&o](std::int64_t) { o.KeepAspect = false; },
+               "Square pixels (320x200 times N) instead of the 4:3 picture");
+  app.add_flag("--headless", o.Headless, "No window: a virtual clock, as fast as it computes");
+  app.add_option("--keys", o.Keys,
+                 "Key presses at display times, e.g. \"2.0:space,95.5:esc\" (seconds)");
+  app.add_option("--record", o.Record, "Write every refresh: DIR/ gives DIR/000000.png, ...");
+  app.add_option("--frame-log", o.FrameLog,
+                 "One line per refresh: index, ms, hash of Screen, hash of the palette");
+  app.add_option("--seed", o.Seed, "Fixed random seed (0..4294967295) instead of the clock");
+  app.add_option("--font", o.Font, "An 8x16 PSF1/PSF2 console font instead of the built-in one");
+}
+
+}  // namespace
+
+ParseResult ParseOptions(int argc, const char* const* argv, const std::string& programName) {
+  ParseResult result;
+  CLI::App app{programName + ": a 1990s VGA demo, 320x200 in 256 colours, at 70 Hz", programName};
+  app.set_version_flag("--version", programName + " " FRANT_VERSION);
+  AddOptions(app, result.Opts);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    result.What = ParseResult::Exit;
+    result.Output = app.help();
+  } catch (const CLI::CallForVersion&) {
+    result.What = ParseResult::Exit;
+    result.Output = programName + " " FRANT_VERSION "\n";
+  } catch (const CLI::ParseError& e) {
+    result.What = ParseResult::Exit;
+    result.ExitCode = 2;
+    result.Error = programName + ": " + e.what();
+  }
+  return result;
+}

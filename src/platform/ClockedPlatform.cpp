@@ -23,7 +23,8 @@ void ClockedPlatform::Enter(bool isPoll) {
 }
 
 void ClockedPlatform::SetMode(DisplayMode mode) {
-  Enter();
+  // No signal check: the way out switches to text mode too.
+  lastWasFalsePoll_ = false;
   mode_ = mode;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/HeadlessPlatform.h"
 
 #include <algorithm>
+#include <chrono>
 
 void HeadlessPlatform::PressAt(std::int64_t timeNs, std::uint8_t c, bool extended) {
   ScriptedKey key{timeNs, extended, c};
@@ -27,4 +28,9 @@ void HeadlessPlatform::PumpEvents() {
       Keys().PushChar(key.Code);
     }
   }
+}
+
+std::uint32_t HeadlessPlatform::TimeOfDaySeed() {
+  auto now = std::chrono::system_clock::now().time_since_epoch();
+  return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::microseconds>(now).count());
 }

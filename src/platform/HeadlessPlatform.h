@@ -10,10 +10,9 @@
 
 class HeadlessPlatform : public ClockedPlatform {
  public:
-  explicit HeadlessPlatform(std::vector<ScriptedKey> script = {}, std::uint32_t seed = 0)
-      : script_(std::move(script)), seed_(seed) {}
+  explicit HeadlessPlatform(std::vector<ScriptedKey> script = {}) : script_(std::move(script)) {}
 
-  std::uint32_t TimeOfDaySeed() override { return seed_; }
+  std::uint32_t TimeOfDaySeed() override;
   // Scenes under test can press keys directly.
   void PressAt(std::int64_t timeNs, std::uint8_t c, bool extended = false);
 
@@ -28,6 +27,5 @@ class HeadlessPlatform : public ClockedPlatform {
  private:
   std::vector<ScriptedKey> script_;
   std::size_t next_ = 0;
-  std::uint32_t seed_;
   std::int64_t now_ = 0;
 };

@@ -1,0 +1,33 @@
+#include "raster/Shade.h"
+
+#include "core/Real.h"
+
+std::uint8_t ShadeColor(std::uint8_t current, std::uint8_t target, std::uint8_t level) {
+  if (current > 63) current = 0;
+  if (target > 63) target = 0;
+  if (level > 63) level = 63;
+  // The divisor is the single-precision 63.0; every step rounds to extended precision.
+  constexpr Ext kFull = static_cast<float>(63.0);
+  if (current > target) {
+    return static_cast<std::uint8_t>(Trunc(current - Ext(current - target) / kFull * level));
+  }
+  if (current < target) {
+    return static_cast<std::uint8_t>(Trunc(current + Ext(target - current) / kFull * level));
+  }
+  return target;
+}
+
+void PutShaded(std::int16_t x, std::int16_t y, std::uint8_t target, std::uint8_t level,
+               Surface& surface) {
+  if (x >= 0 && x <= 319 && y >= 0 && y <= 199) {
+    std::uint8_t& pixel = surface.Pixels[320 * y + x];
+    pixel = ShadeColor(pixel, target, level);
+  }
+}
+
+std::int16_t ScaleLevel(std::int16_t part, std::int16_t whole, std::int16_t full) {
+  std::int64_t r = full;
+  if (part < whole) r = Round(Ext(part) / whole * full);
+  if (r > 63) r = 0;
+  return static_cast<std::int16_t>(r);
+}
