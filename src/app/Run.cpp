@@ -1,0 +1,123 @@
+#include "app/Run.h"
+
+#include <cpuid.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "app/Options.h"
+#include "platform/FrameLog.h"
+#include "platform/HeadlessPlatform.h"
+#include "platform/KeyScript.h"
+#include "platform/PngSink.h"
+#if __has_include("platform/SdlPlatform.h")
+#include "platform/SdlPlatform.h"
+#define FRANT_HAVE_WINDOW 1
+#endif
+#include "platform/Signals.h"
+#include "scenes/Demo.h"
+
+namespace {
+
+// Without --keys a headless run presses Space at the title, so it never waits forever.
+constexpr const char* kHeadlessDefaultKeys = "2.0:space";
+
+struct Failure {
+  int Code;
+  std::string Message;
+};
+
+std::unique_ptr<ClockedPlatform> MakePlatform(const Options& o) {
+  if (o.Headless) {
+    KeyScriptResult keys = ParseKeyScript(o.Keys.value_or(kHeadlessDefaultKeys));
+    if (!keys.Ok) throw Failure{2, "--keys: " + keys.Error};
+    return std::make_unique<HeadlessPlatform>(std::move(keys.Keys));
+  }
+  if (o.Keys) throw Failure{2, "--keys plays a script on the virtual clock: add --headless"};
+#ifdef FRANT_HAVE_WINDOW
+  std::string error;
+  auto window = SdlPlatform::Create(WindowOptions{o.Fullscreen, o.Scale, o.KeepAspect}, error);
+  if (!window) {
+    throw Failure{2, "cannot open a window (" + error +
+                         "); use --headless, with --record DIR/, to run without a display"};
+  }
+  return window;
+#else
+  throw Failure{2, "no window backend yet"};
+#endif
+}
+
+void AddSinks(ClockedPlatform& platform, const Options& o) {
+  if (o.Record) {
+    const std::string& path = *o.Record;
+    if (!path.empty() && path.back() != '/' && !std::filesystem::is_directory(path)) {
+      throw Failure{2, "--record " + path + ": give a directory ending in / for PNG frames"};
+    }
+    platform.AddSink(std::make_unique<PngSink>(path));
+  }
+  if (o.FrameLog) platform.AddSink(std::make_unique<FrameLogSink>(*o.FrameLog));
+}
+
+int Run(const Options& o, const BuildVariant& variant, const RunHooks& hooks) {
+  FontLoadResult font;
+  if (o.Font) {
+    font = LoadPsfFont(*o.Font);
+    if (!font.Ok) throw Failure{2, font.Error};
+  }
+  std::unique_ptr<ClockedPlatform> platform = MakePlatform(o);
+  if (o.Font) platform->SetFont(font.Font);
+  AddSinks(*platform, o);
+  InstallExitSignals();
+  DemoConfig config{variant.Banner, hooks.Pages, o.Seed};
+  int code = 0;
+  try {
+    code = PlayDemo(*platform, config);
+  } catch (...) {
+    try {
+      platform->CloseSinks();
+    } catch (const std::exception&) {
+    }
+    throw;
+  }
+  platform->CloseSinks();
+  return code;
+}
+
+}  // namespace
+
+bool CpuHasCoprocessor() {
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return true;
+  return (edx & 1u) != 0;  // the FPU flag
+}
+
+int RunProgram(int argc, const char* const* argv, const BuildVariant& variant,
+               const RunHooks& hooks) {
+  if (variant.RequiresCoprocessor) {
+    bool (*has)() = hooks.HasCoprocessor != nullptr ? hooks.HasCoprocessor : CpuHasCoprocessor;
+    if (!has()) {
+      std::printf("Numeric co-processor required\n");
+      std::fflush(stdout);
+      return 255;
+    }
+  }
+  const std::string name(variant.Name);
+  ParseResult parsed = ParseOptions(argc, argv, name);
+  if (parsed.What == ParseResult::Exit) {
+    std::fputs(parsed.Output.c_str(), stdout);
+    if (!parsed.Error.empty()) std::fprintf(stderr, "%s\n", parsed.Error.c_str());
+    return parsed.ExitCode;
+  }
+  try {
+    return Run(parsed.Opts, variant, hooks);
+  } catch (const Failure& f) {
+    std::fprintf(stderr, "%s: %s\n", name.c_str(), f.Message.c_str());
+    return f.Code;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s: %s\n", name.c_str(), e.what());
+    return 1;
+  }
+}
