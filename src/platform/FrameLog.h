@@ -1,0 +1,39 @@
+#pragma once
+// A text line per refresh: index, display time and hashes of Screen and DAC, so that two
+// runs can be compared frame by frame with diff.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "platform/FrameSink.h"
+
+// FNV-1a, 64-bit.
+std::uint64_t Fnv1a64(const std::uint8_t* data, std::size_t n);
+
+// "<index> <ms, 3 decimals> <hash of Screen> <hash of DAC>\n", the hashes as 16 lowercase
+// hex digits. The milliseconds are truncated to whole microseconds.
+std::string FrameLogLine(std::uint64_t index, std::int64_t timeNs, const Surface& screen,
+                         const Dac& dac);
+
+class FrameLogSink : public FrameSink {
+ public:
+  // Opens and truncates the file; throws std::runtime_error if it cannot.
+  explicit FrameLogSink(std::string path);
+  ~FrameLogSink() override;
+  FrameLogSink(const FrameLogSink&) = delete;
+  FrameLogSink& operator=(const FrameLogSink&) = delete;
+
+  // Every line reaches the file before Refresh returns, so a killed run leaves a log
+  // that is whole up to its last frame.
+  void Refresh(std::uint64_t index, std::int64_t timeNs, const Surface& screen,
+               const Dac& dac) override;
+  void Close() override;
+
+ private:
+  [[noreturn]] void Fail(const char* what, int error);
+
+  std::string path_;
+  std::FILE* file_ = nullptr;
+};
