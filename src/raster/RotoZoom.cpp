@@ -1,0 +1,67 @@
+#include "raster/RotoZoom.h"
+
+#include "geometry/Trig.h"
+#include "video/Video.h"
+
+namespace {
+
+// 16-bit signed arithmetic, wrapping as the original's integers do.
+std::int16_t Wrap(std::int64_t value) {
+  return static_cast<std::int16_t>(value);
+}
+std::int16_t Abs16(std::int16_t value) {
+  return Wrap(value < 0 ? -value : value);
+}
+
+// The remainder keeps the dividend's sign: past the far edge the picture repeats, while a
+// negative coordinate stays off the surface and reads as 0.
+std::int16_t Repeat(Ext position, int size) {
+  return Wrap(Trunc(position) % size);
+}
+
+// The four source pixels around (sx, sy), mixed across x and then across y.
+std::uint8_t Sample(Real sx, Real sy, const Surface& source) {
+  const std::int16_t xa = Repeat(sx, 320);
+  const std::int16_t xb = Repeat(sx + 1, 320);
+  const std::int16_t ya = Repeat(sy, 200);
+  const std::int16_t yb = Repeat(sy + 1, 200);
+  const std::uint8_t c00 = GetPixel(xa, ya, source);
+  const std::uint8_t c10 = GetPixel(xb, ya, source);
+  const std::uint8_t c01 = GetPixel(xa, yb, source);
+  const std::uint8_t c11 = GetPixel(xb, yb, source);
+  const Real fx = sx - Trunc(sx);
+  const Real fy = sy - Trunc(sy);
+  const std::uint8_t top = LerpSample(c00, c10, fx);
+  const std::uint8_t bottom = LerpSample(c01, c11, fx);
+  return LerpSample(top, bottom, fy);
+}
+
+}  // namespace
+
+void RotoZoom(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
+              std::int16_t angle, const Surface& source, Surface& dest) {
+  const std::int16_t cx = Wrap(x1 + Wrap(x2 - x1) / 2);
+  const std::int16_t cy = Wrap(y1 + Wrap(y2 - y1) / 2);
+  const Ext stepX = Ext(Abs16(Wrap(x2 - x1))) / 320;
+  const Ext stepY = Ext(Abs16(Wrap(y2 - y1))) / 200;
+  for (int by = 0; by <= 66; ++by) {
+    for (int bx = 0; bx <= 106; ++bx) {
+      Real sx = x1 + stepX * bx * 3;
+      Real sy = y1 + stepY * by * 3;
+      // Turning the sample position one way turns the picture seen the other way.
+      RotatePoint(sx, sy, cx, cy, Wrap(-angle));
+      const std::uint8_t value = Sample(sx, sy, source);
+      // The last block column and row reach past the surface; PutPixel drops those.
+      for (int a = 0; a <= 2; ++a) {
+        for (int b = 0; b <= 2; ++b) PutPixel(Wrap(3 * bx + a), Wrap(3 * by + b), value, dest);
+      }
+    }
+  }
+}
+
+std::uint8_t LerpSample(std::uint8_t a, std::uint8_t b, Real f) {
+  if (a > 245 || b > 245 || a < 10 || b < 10) return a;
+  if (f > 1) f = 1;
+  if (f < 0) f = 0;
+  return static_cast<std::uint8_t>(Round(a * (1 - Ext(f)) + b * Ext(f)));
+}

@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "raster/Stretch.h"
+#include "video/Video.h"
+
+namespace {
+
+enum class Axis { Column, Row };
+
+// One source line and one destination line, different so that a mix-up of the two shows.
+// Span coordinates run along the line: rows for StretchColumn, columns for StretchRow.
+class StretchTest : public ::testing::TestWithParam<Axis> {
+ protected:
+  static constexpr std::int16_t kSrcLine = 7;
+  static constexpr std::int16_t kDstLine = 11;
+
+  bool IsColumn() const { return GetParam() == Axis::Column; }
+  void SetSource(int i, std::uint8_t c) {
+    IsColumn() ? PutPixel(kSrcLine, i, c, source) : PutPixel(i, kSrcLine, c, source);
+  }
+  void SetDest(int j, std::uint8_t c) {
+    IsColumn() ? PutPixel(kDstLine, j, c, dest) : PutPixel(j, kDstLine, c, dest);
+  }
+  std::uint8_t Dest(int j) const {
+    return IsColumn() ? GetPixel(kDstLine, j, dest) : GetPixel(j, kDstLine, dest);
+  }
+  // Destination pixels dstFrom..dstFrom + count - 1.
+  std::vector<int> DestSpan(int dstFrom, int count) const {
+    std::vector<int> span;
+    for (int j = dstFrom; j < dstFrom + count; ++j) span.push_back(Dest(j));
+    return span;
+  }
+  void Stretch(int srcFrom, int srcTo, int dstFrom, int dstTo) {
+    if (IsColumn()) {
+      StretchColumn(kSrcLine, srcFrom, srcTo, kDstLine, dstFrom, dstTo, source, dest);
+    } else {
+      StretchRow(srcFrom, srcTo, kSrcLine, dstFrom, dstTo, kDstLine, source, dest);
+    }
+  }
+  // True when no pixel off the destination line differs from before.
+  bool OnlyDestLineChanged(const Surface& before) const {
+    for (int y = 0; y < 200; ++y) {
+      for (int x = 0; x < 320; ++x) {
+        if ((IsColumn() ? x : y) == kDstLine) continue;
+        if (GetPixel(x, y, dest) != GetPixel(x, y, before)) return false;
+      }
+    }
+    return true;
+  }
+
+  Surface source;
+  Surface dest;
+};
+
+struct StepCase {
+  const char* Name;
+  int SrcLength, DstLength, Step;
+};
+
+TEST_P(StretchTest, WholeStepsCopySourcePixelsOntoBlack) {
+  const StepCase cases[] = {
+      {"equal lengths", 39, 39, 1},
+      {"halved", 40, 20, 2},
+      {"one-pixel source", 0, 40, 0},
+  };
+  for (const StepCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    source = Surface{};
+    dest = Surface{};
+    // Brightness 0..63 with zeros among it; the pixel past the span is lit too.
+    for (int i = 20; i <= 20 + c.SrcLength + 1; ++i) SetSource(i, i % 8 * 9);
+    const Surface before = dest;
+    Stretch(20, 20 + c.SrcLength, 100, 100 + c.DstLength);
+    for (int k = 0; k <= c.DstLength; ++k) {
+      EXPECT_EQ(Dest(100 + k), (20 + c.Step * k) % 8 * 9) << "k = " << k;
+    }
+    EXPECT_EQ(Dest(99), 0);
+    EXPECT_EQ(Dest(101 + c.DstLength), 0);
+    EXPECT_TRUE(OnlyDestLineChanged(before));
+  }
+}
+
+struct MixCase {
+  const char* Name;
+  std::uint8_t C1, C2;
+  int DstLength, K;
+  std::uint8_t Expected;
+};
+
+// Source pixels c1, c2 at 40 and 41, magnified onto 60..60 + DstLength.
+TEST_P(StretchTest, MixesNeighboursByTheirDistanceOntoBlack) {
+  const MixCase cases[] = {
+      {"half way", 0, 40, 2, 1, 20},
+      {"a quarter", 0, 40, 4, 1, 10},
+      {"three quarters", 0, 40, 4, 3, 30},
+      {"falling", 40, 0, 4, 1, 30},
+      {"half of 41 rounds to even", 0, 41, 2, 1, 20},
+      {"half of 43 rounds to even", 0, 43, 2, 1, 22},
+      // 1/6 is inexact; the stored position is exactly 40.5 all the same.
+      {"half way through a sixth", 0, 41, 6, 3, 20},
+      {"two lit neighbours", 20, 60, 4, 2, 40},
+  };
+  for (const MixCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    source = Surface{};
+    dest = Surface{};
+    SetSource(40, c.C1);
+    SetSource(41, c.C2);
+    Stretch(40, 41, 60, 60 + c.DstLength);
+    EXPECT_EQ(Dest(60 + c.K), c.Expected);
+  }
+}
+
+TEST_P(StretchTest, AddsLightOntoALitDestinationUpTo63) {
+  SetSource(40, 40);
+  SetSource(41, 63);
+  SetDest(60, 20);
+  SetDest(61, 50);
+  Stretch(40, 41, 60, 61);
+  EXPECT_EQ(Dest(60), 47);  // 20 + 43 / 63 * 40 = 47.3
+  EXPECT_EQ(Dest(61), 63);
+}
+
+// Source 0, 0, 1, 0 from 40 over a destination above the ramp: where both neighbours are 0
+// the pixel stays; where one is lit the shading runs even at level 0, and reads 200 as 0.
+TEST_P(StretchTest, LeavesPixelsOverTwoDarkNeighboursAlone) {
+  SetSource(42, 1);
+  for (int j = 60; j <= 68; ++j) SetDest(j, 200);
+  Stretch(40, 42, 60, 68);
+  EXPECT_EQ(DestSpan(60, 9), (std::vector<int>{200, 200, 200, 200, 0, 0, 0, 1, 1}));
+}
+
+TEST_P(StretchTest, LastPixelSamplesTheFarEndOfTheSource) {
+  for (int srcLength = 0; srcLength <= 60; ++srcLength) {
+    for (int dstLength = 1; dstLength <= 180; ++dstLength) {
+      for (int j = 5; j <= 5 + dstLength; ++j) SetDest(j, 0);
+      for (int i = 10; i <= 11 + srcLength; ++i) SetSource(i, 0);
+      SetSource(10, 50);
+      SetSource(10 + srcLength, 33);
+      SetSource(11 + srcLength, 63);
+      Stretch(10, 10 + srcLength, 5, 5 + dstLength);
+      ASSERT_EQ(Dest(5), srcLength == 0 ? 33 : 50) << srcLength << " onto " << dstLength;
+      ASSERT_EQ(Dest(5 + dstLength), 33) << srcLength << " onto " << dstLength;
+    }
+  }
+}
+
+TEST_P(StretchTest, WalksAReversedSourceSpanTowardLargerCoordinates) {
+  for (int i = 20; i <= 40; ++i) SetSource(i, i);
+  Stretch(30, 25, 0, 5);
+  EXPECT_EQ(DestSpan(0, 6), (std::vector<int>{30, 31, 32, 33, 34, 35}));
+}
+
+TEST_P(StretchTest, KeepsTheSamplingOfASpanThatStartsOffTheSurface) {
+  for (int i = 20; i <= 40; ++i) SetSource(i, i);
+  Stretch(20, 30, -5, 5);
+  EXPECT_EQ(DestSpan(0, 7), (std::vector<int>{25, 26, 27, 28, 29, 30, 0}));
+}
+
+TEST_P(StretchTest, EmptyOrOnePixelDestinationDrawsNothing) {
+  for (int i = 0; i <= 60; ++i) SetSource(i, 40);
+  for (int j = 0; j <= 60; ++j) SetDest(j, 5);
+  const Surface before = dest;
+  Stretch(0, 30, 20, 19);
+  Stretch(0, 30, 20, -20);
+  Stretch(0, 30, 20, 20);
+  Stretch(10, 10, 0, 0);
+  EXPECT_EQ(dest.Pixels, before.Pixels);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stretch, StretchTest, ::testing::Values(Axis::Column, Axis::Row),
+                         [](const auto& info) {
+                           return info.param == Axis::Column ? "Column" : "Row";
+                         });
+
+TEST(LerpIndex, RoundsTheMixWithFractionHeldToZeroOne) {
+  struct Case {
+    std::uint8_t A, B;
+    Ext F;
+    int Expected;
+  };
+  const Case cases[] = {
+      {0, 40, 0.5L, 20},     {0, 40, 0.25L, 10}, {40, 0, 0.25L, 30}, {0, 41, 0.5L, 20},
+      {0, 43, 0.5L, 22},     {0, 40, 1.5L, 40},  {0, 40, -0.5L, 0},  {200, 100, 0.5L, 150},
+      {255, 255, 0.3L, 255}, {7, 7, 0.9L, 7},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(LerpIndex(c.A, c.B, c.F), c.Expected)
+        << int(c.A) << ", " << int(c.B) << ", " << double(c.F);
+  }
+}
+
+}  // namespace
