@@ -13,10 +13,7 @@
 #include "platform/HeadlessPlatform.h"
 #include "platform/KeyScript.h"
 #include "platform/PngSink.h"
-#if __has_include("platform/SdlPlatform.h")
 #include "platform/SdlPlatform.h"
-#define FRANT_HAVE_WINDOW 1
-#endif
 #include "platform/Signals.h"
 #include "scenes/Demo.h"
 
@@ -31,13 +28,10 @@ struct Failure {
 };
 
 std::unique_ptr<ClockedPlatform> MakePlatform(const Options& o) {
-  if (o.Headless) {
-    KeyScriptResult keys = ParseKeyScript(o.Keys.value_or(kHeadlessDefaultKeys));
-    if (!keys.Ok) throw Failure{2, "--keys: " + keys.Error};
-    return std::make_unique<HeadlessPlatform>(std::move(keys.Keys));
-  }
+  KeyScriptResult keys = ParseKeyScript(o.Keys.value_or(kHeadlessDefaultKeys));
+  if (!keys.Ok) throw Failure{2, "--keys: " + keys.Error};
+  if (o.Headless) return std::make_unique<HeadlessPlatform>(std::move(keys.Keys));
   if (o.Keys) throw Failure{2, "--keys plays a script on the virtual clock: add --headless"};
-#ifdef FRANT_HAVE_WINDOW
   std::string error;
   auto window = SdlPlatform::Create(WindowOptions{o.Fullscreen, o.Scale, o.KeepAspect}, error);
   if (!window) {
@@ -45,9 +39,6 @@ std::unique_ptr<ClockedPlatform> MakePlatform(const Options& o) {
                          "); use --headless, with --record DIR/, to run without a display"};
   }
   return window;
-#else
-  throw Failure{2, "no window backend yet"};
-#endif
 }
 
 void AddSinks(ClockedPlatform& platform, const Options& o) {

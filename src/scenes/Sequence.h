@@ -14,11 +14,13 @@ struct Step {
 
 struct SceneSlot {
   std::string_view Name;
-  // The steps that run between the scene before and this one.
-  std::vector<Step> Arrival;
   void (*Play)(DemoState&);
+  // The steps that run after this scene's own last step, before the next scene.
+  std::vector<Step> Departure;
 };
 
+// What runs between the title wait and the first scene.
+const std::vector<Step>& TitleDeparture();
 const std::vector<SceneSlot>& SceneOrder();
 void RunStep(const Step& step, DemoState& state);
 // From the first scene after the title to the end of the credits.
