@@ -59,7 +59,9 @@ TEST(TitleScreen, TheTwoBuildsDifferOnlyInTheBannersSign) {
   for (int y = 0; y < 200; ++y) {
     for (int x = 0; x < 320; ++x) {
       bool inSign = y >= 93 && y <= 109 && x >= 43 + 8 * 26 && x <= 43 + 8 * 27;
-      if (!inSign) ASSERT_EQ(GetPixel(x, y, a), GetPixel(x, y, b)) << x << "," << y;
+      if (!inSign) {
+        ASSERT_EQ(GetPixel(x, y, a), GetPixel(x, y, b)) << x << "," << y;
+      }
     }
   }
   EXPECT_NE(a.Pixels, b.Pixels);
