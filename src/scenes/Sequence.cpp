@@ -1,6 +1,15 @@
 #include "scenes/Sequence.h"
 
 #include "scenes/Announcement.h"
+#include "scenes/Production.h"
+#include "scenes/RotoZoomScene.h"
+#include "scenes/CurveText.h"
+#include "scenes/Ribbons.h"
+#include "scenes/Spiral.h"
+#include "scenes/Sphere.h"
+#include "scenes/Tubes.h"
+#include "scenes/Morph.h"
+#include "scenes/Credits.h"
 #include "video/Fades.h"
 #include "video/Transitions.h"
 #include "video/Video.h"
@@ -10,6 +19,9 @@ const Step kInverse{Step::FadeToInverse};
 const Step kBlack{Step::FadeToBlack};
 const Step kClear{Step::ClearScreen};
 const Step kFlush{Step::KeyFlush};
+const Step kSmearOut{Step::SmearOut};
+const Step kSmearDown{Step::SmearDown};
+constexpr Step Wait(unsigned ms) { return {Step::Delay, ms}; }
 }  // namespace
 
 const std::vector<Step>& TitleDeparture() {
@@ -21,6 +33,15 @@ const std::vector<Step>& TitleDeparture() {
 const std::vector<SceneSlot>& SceneOrder() {
   static const std::vector<SceneSlot> kOrder = {
       {"announcement", PlayModeAnnouncement, {kInverse, kBlack}},
+      {"production", PlayProduction, {kInverse, kBlack, Wait(2000), kClear, kFlush}},
+      {"rotozoom", PlayRotoZoom, {kSmearOut, kInverse, kBlack, kFlush}},
+      {"curvetext", PlayCurveText, {kInverse, kBlack, kFlush}},
+      {"ribbons", PlayRibbons, {kClear, kFlush, Wait(500)}},
+      {"spiral", PlaySpiral, {kFlush}},
+      {"sphere", PlaySphere, {kFlush}},
+      {"tubes", PlayTubes, {kSmearDown, kFlush}},
+      {"morph", PlayMorph, {}},
+      {"credits", PlayCredits, {}},
   };
   return kOrder;
 }

@@ -1,0 +1,3 @@
+#include "scenes/Credits.h"
+
+void PlayCredits(DemoState& state) { (void)state; }

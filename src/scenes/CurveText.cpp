@@ -1,0 +1,3 @@
+#include "scenes/CurveText.h"
+
+void PlayCurveText(DemoState& state) { (void)state; }

@@ -1,0 +1,3 @@
+#include "scenes/Morph.h"
+
+void PlayMorph(DemoState& state) { (void)state; }

@@ -1,0 +1,3 @@
+#include "scenes/Production.h"
+
+void PlayProduction(DemoState& state) { (void)state; }

@@ -1,0 +1,3 @@
+#include "scenes/Ribbons.h"
+
+void PlayRibbons(DemoState& state) { (void)state; }

@@ -1,0 +1,3 @@
+#include "scenes/RotoZoomScene.h"
+
+void PlayRotoZoom(DemoState& state) { (void)state; }

@@ -1,0 +1,3 @@
+#include "scenes/Sphere.h"
+
+void PlaySphere(DemoState& state) { (void)state; }

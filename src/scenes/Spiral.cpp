@@ -1,0 +1,3 @@
+#include "scenes/Spiral.h"
+
+void PlaySpiral(DemoState& state) { (void)state; }

@@ -1,0 +1,3 @@
+#include "scenes/Tubes.h"
+
+void PlayTubes(DemoState& state) { (void)state; }
