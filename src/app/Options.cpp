@@ -1,9 +1,25 @@
 #include "app/Options.h"
 
 #include <CLI/CLI.hpp>
-#include <sstream>
+#include <string>
+
+#include "scenes/Sequence.h"
 
 namespace {
+
+std::string SceneNames() {
+  std::string names;
+  for (const SceneSlot& slot : SceneOrder()) names += (names.empty() ? "" : ", ") + std::string(slot.Name);
+  return names;
+}
+
+CLI::Validator SceneName() {
+  return CLI::Validator(
+      [](std::string& name) {
+        return IsSceneName(name) ? std::string() : "no scene \"" + name + "\"; the scenes are " + SceneNames();
+      },
+      "SCENE");
+}
 
 void AddOptions(CLI::App& app, Options& o) {
   app.add_flag("--fullscreen", o.Fullscreen, "Start in fullscreen (toggle with Alt+Enter or F11)");
@@ -19,6 +35,13 @@ void AddOptions(CLI::App& app, Options& o) {
                  "One line per refresh: index, ms, hash of Screen, hash of the palette");
   app.add_option("--seed", o.Seed, "Fixed random seed (0..4294967295) instead of the clock");
   app.add_option("--font", o.Font, "An 8x16 PSF1/PSF2 console font instead of the built-in one");
+  auto* from = app.add_option("--from", o.From,
+                              "Fast-forward unseen to this scene, then play from there: " +
+                                  SceneNames())
+                   ->check(SceneName());
+  app.add_option("--scene", o.From, "The same as --from")->check(SceneName())->excludes(from);
+  app.add_option("--to", o.To, "Stop after this scene and the steps that follow it")
+      ->check(SceneName());
 }
 
 }  // namespace

@@ -16,6 +16,8 @@ struct Options {
   std::optional<std::string> FrameLog;
   std::optional<std::uint32_t> Seed;
   std::optional<std::string> Font;
+  std::optional<std::string> From;  // the first scene played and shown
+  std::optional<std::string> To;    // the last one
 };
 
 struct ParseResult {

@@ -16,6 +16,9 @@
 #include "platform/SdlPlatform.h"
 #include "platform/Signals.h"
 #include "scenes/Demo.h"
+#include "scenes/Sequence.h"
+#include "video/ExitProgram.h"
+#include "video/Video.h"
 
 namespace {
 
@@ -41,6 +44,26 @@ std::unique_ptr<ClockedPlatform> MakePlatform(const Options& o) {
   return window;
 }
 
+// Plays the scenes before --from unseen on a headless machine of their own, then hands
+// the display to the real one; ends the program after --to.
+class SceneRange : public SceneWatcher {
+ public:
+  SceneRange(const Options& o, ClockedPlatform& shown) : o_(o), shown_(shown) {}
+  void BeforeScene(std::string_view name) override {
+    if (o_.From && name == *o_.From) {
+      AttachPlatform(&shown_);
+      shown_.SetMode(DisplayMode::Graphics);
+    }
+  }
+  void AfterScene(std::string_view name) override {
+    if (o_.To && name == *o_.To) throw ExitProgram{0};
+  }
+
+ private:
+  const Options& o_;
+  ClockedPlatform& shown_;
+};
+
 void AddSinks(ClockedPlatform& platform, const Options& o) {
   if (o.Record) {
     const std::string& path = *o.Record;
@@ -62,10 +85,13 @@ int Run(const Options& o, const BuildVariant& variant, const RunHooks& hooks) {
   if (o.Font) platform->SetFont(font.Font);
   AddSinks(*platform, o);
   InstallExitSignals();
-  DemoConfig config{variant.Banner, hooks.Pages, o.Seed};
+  SceneRange range(o, *platform);
+  DemoConfig config{variant.Banner, hooks.Pages, o.Seed, &range};
+  HeadlessPlatform unseen(ParseKeyScript(kHeadlessDefaultKeys).Keys);
+  if (o.Font) unseen.SetFont(font.Font);
   int code = 0;
   try {
-    code = PlayDemo(*platform, config);
+    code = PlayDemo(o.From ? static_cast<Platform&>(unseen) : *platform, config);
   } catch (...) {
     try {
       platform->CloseSinks();

@@ -18,7 +18,7 @@ void Play(DemoState& state, const DemoConfig& config) {
   BuildTrigTables();
   DrawTitleScreen(config.Banner);
   TitleWait();
-  PlaySequence(state);
+  PlaySequence(state, config.Watcher);
 }
 
 }  // namespace

@@ -72,10 +72,19 @@ void RunStep(const Step& step, DemoState& state) {
   }
 }
 
-void PlaySequence(DemoState& state) {
+bool IsSceneName(std::string_view name) {
+  for (const SceneSlot& slot : SceneOrder()) {
+    if (slot.Name == name) return true;
+  }
+  return false;
+}
+
+void PlaySequence(DemoState& state, SceneWatcher* watcher) {
   for (const Step& step : TitleDeparture()) RunStep(step, state);
   for (const SceneSlot& slot : SceneOrder()) {
+    if (watcher != nullptr) watcher->BeforeScene(slot.Name);
     slot.Play(state);
     for (const Step& step : slot.Departure) RunStep(step, state);
+    if (watcher != nullptr) watcher->AfterScene(slot.Name);
   }
 }

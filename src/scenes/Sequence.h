@@ -22,6 +22,17 @@ struct SceneSlot {
 // What runs between the title wait and the first scene.
 const std::vector<Step>& TitleDeparture();
 const std::vector<SceneSlot>& SceneOrder();
+bool IsSceneName(std::string_view name);
 void RunStep(const Step& step, DemoState& state);
+
+// Told where the sequence stands, for playing a part of the demo.
+class SceneWatcher {
+ public:
+  virtual ~SceneWatcher() = default;
+  virtual void BeforeScene(std::string_view name) = 0;
+  // After the scene and the steps that follow it.
+  virtual void AfterScene(std::string_view name) = 0;
+};
+
 // From the first scene after the title to the end of the credits.
-void PlaySequence(DemoState& state);
+void PlaySequence(DemoState& state, SceneWatcher* watcher = nullptr);
