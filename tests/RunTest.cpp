@@ -1,0 +1,111 @@
+// The program as a user starts it: both builds, options, bad input and exit codes.
+
+#include "app/Run.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "scenes/Title.h"
+
+namespace {
+
+constexpr BuildVariant kFrant{"frant", kBannerFrant, false};
+constexpr BuildVariant kFrant87{"frant87", kBannerFrant87, true};
+
+struct Outcome {
+  int Code;
+  std::string Out, Err;
+};
+
+Outcome RunWith(const BuildVariant& variant, std::vector<const char*> args,
+                const RunHooks& hooks = {}) {
+  args.insert(args.begin(), variant.Name.data());
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  int code = RunProgram(static_cast<int>(args.size()), args.data(), variant, hooks);
+  std::string out = testing::internal::GetCapturedStdout();
+  std::string err = testing::internal::GetCapturedStderr();
+  return {code, out, err};
+}
+
+int Lines(const std::string& text) {
+  int n = 0;
+  for (char c : text) n += c == '\n';
+  return n;
+}
+
+TEST(Run, Frant87RefusesToStartWithoutACoprocessor) {
+  RunHooks none;
+  none.HasCoprocessor = [] { return false; };
+  Outcome o = RunWith(kFrant87, {"--headless"}, none);
+  EXPECT_EQ(o.Code, 255);
+  EXPECT_EQ(o.Out, "Numeric co-processor required\n");
+  EXPECT_EQ(o.Err, "");
+  // frant needs none, and this machine has one.
+  EXPECT_EQ(RunWith(kFrant, {"--headless", "--keys", "0.1:esc"}, none).Code, 0);
+  EXPECT_TRUE(CpuHasCoprocessor());
+  EXPECT_EQ(RunWith(kFrant87, {"--headless", "--keys", "0.1:esc"}).Code, 0);
+}
+
+TEST(Run, BadInputIsOneClearLineAndExitCodeTwo) {
+  const std::string missingFont = testing::TempDir() + "no-such-font.psf";
+  const std::string shortFont = testing::TempDir() + "truncated.psf";
+  std::ofstream(shortFont, std::ios::binary) << "\x36\x04\x00\x10" << std::string(100, 'x');
+  struct Case {
+    std::vector<const char*> Args;
+    const char* Says;
+  };
+  const Case cases[] = {
+      {{"--keys", "x:space"}, "\"x:space\""},
+      {{"--headless", "--keys", "1:space,2:nokey"}, "\"2:nokey\""},
+      {{"--scale", "0"}, "--scale"},
+      {{"--seed", "-4"}, "--seed"},
+      {{"--seed", "4294967296"}, "--seed"},
+      {{"--no-such-option"}, "no-such-option"},
+      {{"--headless", "--font", missingFont.c_str()}, "no-such-font.psf"},
+      {{"--headless", "--font", shortFont.c_str()}, "truncated"},
+      {{"--headless", "--from", "nosuch"}, "nosuch"},
+      {{"--headless", "--record", "frames.avi"}, "frames.avi"},
+  };
+  for (const Case& c : cases) {
+    Outcome o = RunWith(kFrant, c.Args);
+    EXPECT_EQ(o.Code, 2) << c.Says;
+    EXPECT_EQ(Lines(o.Err), 1) << o.Err;
+    EXPECT_NE(o.Err.find(c.Says), std::string::npos) << o.Err;
+  }
+  std::remove(shortFont.c_str());
+}
+
+TEST(Run, HelpAndVersionGoToStandardOutput) {
+  Outcome help = RunWith(kFrant, {"--help"});
+  EXPECT_EQ(help.Code, 0);
+  for (const char* option : {"--headless", "--record", "--frame-log", "--keys", "--seed", "--font",
+                             "--scale", "--no-aspect", "--fullscreen", "--from", "--to"}) {
+    EXPECT_NE(help.Out.find(option), std::string::npos) << option;
+  }
+  Outcome version = RunWith(kFrant87, {"--version"});
+  EXPECT_EQ(version.Code, 0);
+  EXPECT_EQ(version.Out.rfind("frant87 ", 0), 0u);
+}
+
+TEST(Run, ASeededHeadlessRunLogsTheSameFramesEveryTime) {
+  const std::string log1 = testing::TempDir() + "run1.log";
+  const std::string log2 = testing::TempDir() + "run2.log";
+  for (const std::string& log : {log1, log2}) {
+    Outcome o = RunWith(kFrant, {"--headless", "--seed", "5", "--to", "announcement",
+                                 "--frame-log", log.c_str()});
+    ASSERT_EQ(o.Code, 0) << o.Err;
+  }
+  std::ifstream a(log1), b(log2);
+  std::string la((std::istreambuf_iterator<char>(a)), {});
+  std::string lb((std::istreambuf_iterator<char>(b)), {});
+  EXPECT_GT(Lines(la), 500);
+  EXPECT_EQ(la, lb);
+  EXPECT_EQ(la.rfind("0 0.000 ", 0), 0u);
+}
+
+}  // namespace
