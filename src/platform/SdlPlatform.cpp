@@ -1,0 +1,266 @@
+#include "platform/SdlPlatform.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <thread>
+
+#include "platform/KeyMapping.h"
+#include "platform/Signals.h"
+#include "video/ExitProgram.h"
+
+namespace {
+
+std::string SdlError(const char* what) {
+  return std::string(what) + ": " + SDL_GetError();
+}
+
+// The DAC's 6-bit components widened to 8 bits, so that 63 becomes 255.
+std::uint32_t Expand6(std::uint8_t v) {
+  v &= 63;
+  return static_cast<std::uint32_t>((v << 2) | (v >> 4));
+}
+
+std::array<std::uint32_t, 256> ArgbColours(const Dac& dac) {
+  std::array<std::uint32_t, 256> argb{};
+  for (std::size_t i = 0; i < argb.size(); ++i) {
+    argb[i] = 0xFF000000u | Expand6(dac.Rgb[3 * i]) << 16 | Expand6(dac.Rgb[3 * i + 1]) << 8 |
+              Expand6(dac.Rgb[3 * i + 2]);
+  }
+  return argb;
+}
+
+SDL_Renderer* CreateRenderer(SDL_Window* window) {
+  // Vsync stays off: the demo keeps its own 70 Hz, whatever the monitor runs at.
+  const Uint32 attempts[] = {SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE,
+                             SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE, 0};
+  for (Uint32 flags : attempts) {
+    if (SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, flags)) return renderer;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::int64_t TicksToNs(std::uint64_t ticks, std::uint64_t frequency) {
+  constexpr std::uint64_t kNsPerSecond = 1'000'000'000;
+  return static_cast<std::int64_t>(ticks / frequency * kNsPerSecond +
+                                   ticks % frequency * kNsPerSecond / frequency);
+}
+
+std::unique_ptr<SdlPlatform> SdlPlatform::Create(const WindowOptions& options, std::string& error) {
+  std::unique_ptr<SdlPlatform> platform(new SdlPlatform());
+  error = platform->Open(options);
+  if (!error.empty()) return nullptr;
+  return platform;
+}
+
+std::string SdlPlatform::Open(const WindowOptions& options) {
+  if (options.Scale < 1) return "the window scale must be at least 1";
+  keepAspect_ = options.KeepAspect;
+  // SIGINT and SIGTERM stay with our own handlers, which give the signal's exit code.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) return SdlError("cannot start SDL video");
+  sdlStarted_ = true;
+
+  PixelSize size = WindowSizeFor(options.Scale, options.KeepAspect);
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (options.Fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  window_ = SDL_CreateWindow("frant", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.W,
+                             size.H, flags);
+  if (window_ == nullptr) return SdlError("cannot open a window");
+  renderer_ = CreateRenderer(window_);
+  if (renderer_ == nullptr) return SdlError("cannot draw in the window");
+  SDL_RendererInfo info{};
+  SDL_GetRendererInfo(renderer_, &info);
+  targetsWork_ = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
+  screenTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                     SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight);
+  if (screenTexture_ == nullptr) return SdlError("cannot create the screen texture");
+  SDL_SetTextureScaleMode(screenTexture_, SDL_ScaleModeNearest);
+
+  SDL_StartTextInput();
+  SDL_ShowCursor(options.Fullscreen ? SDL_DISABLE : SDL_ENABLE);
+  Redraw();
+  frequency_ = SDL_GetPerformanceFrequency();
+  startTicks_ = SDL_GetPerformanceCounter();
+  return {};
+}
+
+SdlPlatform::~SdlPlatform() {
+  DropTextures();
+  if (screenTexture_ != nullptr) SDL_DestroyTexture(screenTexture_);
+  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  if (sdlStarted_) SDL_Quit();
+}
+
+void SdlPlatform::DropTextures() {
+  if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
+  prescaled_ = nullptr;
+  prescale_ = {};
+}
+
+std::int64_t SdlPlatform::NowNs() {
+  return TicksToNs(SDL_GetPerformanceCounter() - startTicks_, frequency_);
+}
+
+std::uint32_t SdlPlatform::TimeOfDaySeed() {
+  std::timespec now{};
+  std::timespec_get(&now, TIME_UTC);
+  std::tm local{};
+  localtime_r(&now.tv_sec, &local);
+  long seconds = local.tm_hour * 3600L + local.tm_min * 60L + local.tm_sec;
+  return static_cast<std::uint32_t>(seconds * 100 + now.tv_nsec / 10'000'000);
+}
+
+void SdlPlatform::SetMode(DisplayMode mode) {
+  ClockedPlatform::SetMode(mode);
+  if (mode == DisplayMode::Text) {
+    hasPicture_ = false;
+    Redraw();
+  }
+}
+
+void SdlPlatform::Show(std::int64_t, const Surface& screen, const Dac& dac) {
+  // Most refreshes of a waiting demo repeat the last one; presenting them again is waste.
+  if (pictureOnWindow_ && screen.Pixels == picture_.Pixels && dac.Rgb == pictureDac_.Rgb) {
+    return;
+  }
+  picture_ = screen;
+  pictureDac_ = dac;
+  hasPicture_ = true;
+  Redraw();
+}
+
+bool SdlPlatform::IsFullscreen() const {
+  return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+void SdlPlatform::ToggleFullscreen() {
+  bool full = !IsFullscreen();
+  SDL_SetWindowFullscreen(window_, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  SDL_ShowCursor(full ? SDL_DISABLE : SDL_ENABLE);
+  needsRedraw_ = true;
+}
+
+void SdlPlatform::Upload() {
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(screenTexture_, nullptr, &pixels, &pitch) != 0) return;
+  const std::array<std::uint32_t, 256> argb = ArgbColours(pictureDac_);
+  for (int y = 0; y < kScreenHeight; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) + y * pitch);
+    const std::uint8_t* from = &picture_.Pixels[static_cast<std::size_t>(y * kScreenWidth)];
+    for (int x = 0; x < kScreenWidth; ++x) row[x] = argb[from[x]];
+  }
+  SDL_UnlockTexture(screenTexture_);
+}
+
+// The picture enlarged by whole pixels, ready to be smoothed into the letterbox; null when
+// the renderer cannot draw into textures.
+SDL_Texture* SdlPlatform::PrescaledTexture(const PixelRect& dest) {
+  if (!targetsWork_) return nullptr;
+  SDL_RendererInfo info{};
+  SDL_GetRendererInfo(renderer_, &info);
+  PixelSize scale = Prescale(dest.W, dest.H, info.max_texture_width, info.max_texture_height);
+  if (prescaled_ != nullptr && scale == prescale_) return prescaled_;
+  DropTextures();
+  prescaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                 kScreenWidth * scale.W, kScreenHeight * scale.H);
+  if (prescaled_ == nullptr) {
+    targetsWork_ = false;
+    return nullptr;
+  }
+  SDL_SetTextureScaleMode(prescaled_, SDL_ScaleModeLinear);
+  prescale_ = scale;
+  return prescaled_;
+}
+
+void SdlPlatform::Redraw() {
+  needsRedraw_ = false;
+  int w = 0;
+  int h = 0;
+  SDL_GetRendererOutputSize(renderer_, &w, &h);
+  PixelRect dest = LetterboxRect(w, h, keepAspect_);
+  SDL_Texture* source = screenTexture_;
+  bool drawn = hasPicture_ && dest.W > 0 && dest.H > 0;
+  if (drawn) {
+    Upload();
+    if (SDL_Texture* prescaled = PrescaledTexture(dest)) {
+      SDL_SetRenderTarget(renderer_, prescaled);
+      SDL_RenderCopy(renderer_, screenTexture_, nullptr, nullptr);
+      SDL_SetRenderTarget(renderer_, nullptr);
+      source = prescaled;
+    }
+  }
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  if (drawn) {
+    SDL_Rect to{dest.X, dest.Y, dest.W, dest.H};
+    SDL_RenderCopy(renderer_, source, nullptr, &to);
+  }
+  SDL_RenderPresent(renderer_);
+  pictureOnWindow_ = drawn;
+}
+
+void SdlPlatform::Handle(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      throw ExitProgram{0};
+    case SDL_KEYDOWN: {
+      const SDL_Keysym& key = event.key.keysym;
+      MappedKey mapped = MapKeyDown(key.sym, key.mod, event.key.repeat != 0);
+      if (mapped.Action == KeyAction::Char) Keys().PushChar(mapped.Code);
+      if (mapped.Action == KeyAction::Extended) Keys().PushExtended(mapped.Code);
+      if (mapped.Action == KeyAction::ToggleFullscreen) ToggleFullscreen();
+      break;
+    }
+    case SDL_TEXTINPUT:
+      PushTextInput(event.text.text, Keys());
+      break;
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_CLOSE) throw ExitProgram{0};
+      if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+          event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        needsRedraw_ = true;
+      }
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+      // Texture contents are gone; the kept picture fills them again.
+      needsRedraw_ = true;
+      break;
+    default:
+      break;
+  }
+}
+
+void SdlPlatform::PumpEvents() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event) != 0) Handle(event);
+  if (needsRedraw_) Redraw();
+}
+
+void SdlPlatform::SleepUntil(std::int64_t t, bool wakeOnKey) {
+  for (;;) {
+    if (int signal = PendingExitSignal(); signal != 0) throw ExitProgram{128 + signal};
+    std::int64_t left = t - NowNs();
+    if (left <= 0) return;
+    // Events wake the whole milliseconds; the last fraction is a plain sleep, since the event
+    // wait only counts whole milliseconds.
+    int ms = static_cast<int>(std::min<std::int64_t>(left / 1'000'000, 1000));
+    SDL_Event event;
+    if (ms == 0) {
+      std::this_thread::sleep_for(std::chrono::nanoseconds(left));
+    } else if (SDL_WaitEventTimeout(&event, ms) != 0) {
+      Handle(event);
+    }
+    PumpEvents();
+    if (wakeOnKey && !Keys().Empty()) return;
+  }
+}

@@ -1,0 +1,77 @@
+#pragma once
+// The window backend: every refresh shown in a resizable, letterboxed SDL2 window, paced by
+// its own 70 Hz clock. It sleeps between refreshes and drops those it has fallen behind on.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/ClockedPlatform.h"
+#include "platform/WindowGeometry.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+union SDL_Event;
+
+struct WindowOptions {
+  bool Fullscreen = false;
+  int Scale = 3;  // the window is 320 x 240 (or 320 x 200 without KeepAspect) times this
+  bool KeepAspect = true;
+};
+
+// Nanoseconds in `ticks` of a counter running at `frequency` per second, without overflow
+// for counters up to 18 GHz.
+std::int64_t TicksToNs(std::uint64_t ticks, std::uint64_t frequency);
+
+class SdlPlatform : public ClockedPlatform {
+ public:
+  // Null, with a one-line reason in `error`, when SDL cannot start or open a window.
+  static std::unique_ptr<SdlPlatform> Create(const WindowOptions& options, std::string& error);
+  ~SdlPlatform() override;
+  SdlPlatform(const SdlPlatform&) = delete;
+  SdlPlatform& operator=(const SdlPlatform&) = delete;
+
+  void SetMode(DisplayMode mode) override;
+  std::uint32_t TimeOfDaySeed() override;
+
+  // Puts a picture on the window at once; the refresh schedule calls it for each refresh.
+  void Show(std::int64_t n, const Surface& screen, const Dac& dac) override;
+  void ToggleFullscreen();
+  bool IsFullscreen() const;
+  SDL_Window* Window() const { return window_; }
+
+ protected:
+  std::int64_t NowNs() override;
+  void SleepUntil(std::int64_t t, bool wakeOnKey) override;
+  void PumpEvents() override;
+  bool ShowsEveryRefresh() const override { return false; }
+
+ private:
+  SdlPlatform() = default;
+  std::string Open(const WindowOptions& options);
+  void Handle(const SDL_Event& event);
+  void Redraw();
+  void Upload();
+  SDL_Texture* PrescaledTexture(const PixelRect& dest);
+  void DropTextures();
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* screenTexture_ = nullptr;
+  SDL_Texture* prescaled_ = nullptr;
+  PixelSize prescale_;
+  bool targetsWork_ = false;
+  bool sdlStarted_ = false;
+  bool keepAspect_ = true;
+
+  std::uint64_t startTicks_ = 0;
+  std::uint64_t frequency_ = 1;
+
+  // The last picture, kept so that an exposed or resized window can be drawn again.
+  Surface picture_;
+  Dac pictureDac_;
+  bool hasPicture_ = false;
+  bool pictureOnWindow_ = false;
+  bool needsRedraw_ = false;
+};

@@ -1,0 +1,175 @@
+// The window backend on SDL's dummy video driver: a real window and software renderer
+// without a display.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/SdlPlatform.h"
+#include "video/ExitProgram.h"
+
+namespace {
+
+struct Rgb {
+  int R, G, B;
+  bool operator==(const Rgb&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Rgb& c) {
+  return os << "(" << c.R << "," << c.G << "," << c.B << ")";
+}
+
+class SdlPlatformTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<SdlPlatform> Open(WindowOptions options = {}) {
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "dummy", SDL_HINT_OVERRIDE);
+    std::string error;
+    auto platform = SdlPlatform::Create(options, error);
+    EXPECT_EQ(error, "");
+    return platform;
+  }
+
+  static Rgb PixelAt(SdlPlatform& platform, int x, int y) {
+    Uint32 argb = 0;
+    SDL_Rect at{x, y, 1, 1};
+    SDL_RenderReadPixels(SDL_GetRenderer(platform.Window()), &at, SDL_PIXELFORMAT_ARGB8888, &argb,
+                         4);
+    return {int(argb >> 16 & 255), int(argb >> 8 & 255), int(argb & 255)};
+  }
+
+  static void PushKeyDown(SDL_Keycode key, Uint16 mod = KMOD_NONE) {
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.state = SDL_PRESSED;
+    event.key.keysym.sym = key;
+    event.key.keysym.mod = mod;
+    SDL_PushEvent(&event);
+  }
+
+  static void PushText(const char* text) {
+    SDL_Event event{};
+    event.type = SDL_TEXTINPUT;
+    std::strncpy(event.text.text, text, sizeof event.text.text - 1);
+    SDL_PushEvent(&event);
+  }
+
+  // Left half colour 1, right half colour 2.
+  Surface screen;
+  Dac dac;
+  void SetUp() override {
+    for (int y = 0; y < kScreenHeight; ++y) {
+      for (int x = 0; x < kScreenWidth; ++x) screen.Pixels[y * kScreenWidth + x] = x < 160 ? 1 : 2;
+    }
+    const std::uint8_t colours[] = {63, 0, 0, 1, 32, 62};
+    std::memcpy(&dac.Rgb[3], colours, sizeof colours);
+  }
+};
+
+TEST_F(SdlPlatformTest, CreateReportsFailureInsteadOfThrowing) {
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "no-such-driver", SDL_HINT_OVERRIDE);
+  std::string error;
+  EXPECT_EQ(SdlPlatform::Create({}, error), nullptr);
+  EXPECT_NE(error, "");
+  EXPECT_EQ(error.find('\n'), std::string::npos);
+
+  error.clear();
+  EXPECT_EQ(SdlPlatform::Create({.Scale = 0}, error), nullptr);
+  EXPECT_NE(error, "");
+}
+
+TEST_F(SdlPlatformTest, OpensAResizableWindowSizedByScaleAndAspect) {
+  struct Case {
+    WindowOptions Options;
+    int W, H;
+  };
+  const Case cases[] = {{{}, 960, 720}, {{.Scale = 2, .KeepAspect = false}, 640, 400}};
+  for (const Case& c : cases) {
+    auto platform = Open(c.Options);
+    ASSERT_NE(platform, nullptr);
+    int w = 0;
+    int h = 0;
+    SDL_GetWindowSize(platform->Window(), &w, &h);
+    EXPECT_EQ(w, c.W);
+    EXPECT_EQ(h, c.H);
+    EXPECT_STREQ(SDL_GetWindowTitle(platform->Window()), "frant");
+    EXPECT_NE(SDL_GetWindowFlags(platform->Window()) & SDL_WINDOW_RESIZABLE, 0u);
+    EXPECT_FALSE(platform->IsFullscreen());
+    EXPECT_GE(platform->DisplayTimeNs(), 0);
+    EXPECT_LT(platform->DisplayTimeNs(), 1'000'000'000);  // the clock starts with the window
+  }
+}
+
+TEST_F(SdlPlatformTest, ShowsThePictureThroughTheDacAndRedrawsItLetterboxedOnResize) {
+  auto platform = Open();
+  ASSERT_NE(platform, nullptr);
+  platform->Attach(&screen, &dac);
+  platform->SetMode(DisplayMode::Graphics);
+  platform->Show(0, screen, dac);
+  const Rgb red{255, 0, 0};
+  const Rgb blue{4, 130, 251};  // 6-bit components widened as (v << 2) | (v >> 4)
+  EXPECT_EQ(PixelAt(*platform, 0, 0), red);
+  EXPECT_EQ(PixelAt(*platform, 479, 719), red);
+  EXPECT_EQ(PixelAt(*platform, 480, 0), blue);  // whole pixels: the edge stays sharp
+  EXPECT_EQ(PixelAt(*platform, 959, 719), blue);
+
+  SDL_SetWindowSize(platform->Window(), 1920, 1080);
+  EXPECT_FALSE(platform->KeyPressed());  // takes the resize and draws again
+  const Rgb black{0, 0, 0};
+  EXPECT_EQ(PixelAt(*platform, 239, 540), black);
+  EXPECT_EQ(PixelAt(*platform, 240, 540), red);
+  EXPECT_EQ(PixelAt(*platform, 1679, 540), blue);
+  EXPECT_EQ(PixelAt(*platform, 1680, 540), black);
+
+  platform->SetMode(DisplayMode::Text);
+  EXPECT_EQ(PixelAt(*platform, 960, 540), black);
+}
+
+TEST_F(SdlPlatformTest, EachKeyIsQueuedOnceAndTheToggleIsKeptFromTheDemo) {
+  auto platform = Open();
+  ASSERT_NE(platform, nullptr);
+  PushKeyDown(SDLK_a);  // its character comes from the text input that follows
+  PushText("a");
+  PushKeyDown(SDLK_LSHIFT, KMOD_LSHIFT);
+  PushKeyDown(SDLK_RETURN, KMOD_LALT);
+  PushKeyDown(SDLK_F1);
+  PushKeyDown(SDLK_ESCAPE);
+  ASSERT_TRUE(platform->KeyPressed());
+  EXPECT_TRUE(platform->IsFullscreen());
+  const std::uint8_t want[] = {'a', 0, 59, 27};
+  for (std::uint8_t c : want) EXPECT_EQ(platform->ReadKey(), c);
+  EXPECT_FALSE(platform->KeyPressed());
+
+  PushKeyDown(SDLK_F11);
+  PushKeyDown(SDLK_DOWN);
+  ASSERT_TRUE(platform->KeyPressed());
+  EXPECT_FALSE(platform->IsFullscreen());
+  EXPECT_EQ(platform->ReadKey(), 0);
+  EXPECT_EQ(platform->ReadKey(), 80);
+}
+
+TEST_F(SdlPlatformTest, ClosingTheWindowLeavesLikeEscape) {
+  auto platform = Open();
+  ASSERT_NE(platform, nullptr);
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  try {
+    platform->KeyPressed();
+    FAIL() << "no exit";
+  } catch (const ExitProgram& exit) {
+    EXPECT_EQ(exit.Code, 0);
+  }
+}
+
+TEST(SdlClock, TicksBecomeNanosecondsWithoutOverflow) {
+  EXPECT_EQ(TicksToNs(0, 1'000'000'000), 0);
+  EXPECT_EQ(TicksToNs(1'000'000'005, 1'000'000'000), 1'000'000'005);
+  EXPECT_EQ(TicksToNs(1, 3), 333'333'333);
+  EXPECT_EQ(TicksToNs(24'000'012, 24'000'000), 1'000'000'500);
+  // A century of a 24 MHz counter, far past where ticks * 10^9 would overflow.
+  const std::uint64_t century = 100ull * 365 * 86400;
+  EXPECT_EQ(TicksToNs(century * 24'000'000 + 12'000'000, 24'000'000),
+            static_cast<std::int64_t>(century * 1'000'000'000 + 500'000'000));
+}
+
+}  // namespace
