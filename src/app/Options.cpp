@@ -42,6 +42,9 @@ void AddOptions(CLI::App& app, Options& o) {
   app.add_option("--scene", o.From, "The same as --from")->check(SceneName())->excludes(from);
   app.add_option("--to", o.To, "Stop after this scene and the steps that follow it")
       ->check(SceneName());
+  app.add_flag("--benchmark", o.Benchmark,
+               "Play headless and print, per scene, how long the frames take to compute");
+  app.add_option("--benchmark-json", o.BenchmarkJson, "With --benchmark: the same table as JSON");
 }
 
 }  // namespace
@@ -53,6 +56,7 @@ ParseResult ParseOptions(int argc, const char* const* argv, const std::string& p
   AddOptions(app, result.Opts);
   try {
     app.parse(argc, argv);
+    if (result.Opts.Benchmark) result.Opts.Headless = true;
   } catch (const CLI::CallForHelp&) {
     result.What = ParseResult::Exit;
     result.Output = app.help();

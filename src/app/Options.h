@@ -18,6 +18,8 @@ struct Options {
   std::optional<std::string> Font;
   std::optional<std::string> From;  // the first scene played and shown
   std::optional<std::string> To;    // the last one
+  bool Benchmark = false;
+  std::optional<std::string> BenchmarkJson;
 };
 
 struct ParseResult {

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/Benchmark.h"
 #include "app/Options.h"
 #include "platform/FrameLog.h"
 #include "platform/HeadlessPlatform.h"
@@ -64,6 +65,20 @@ class SceneRange : public SceneWatcher {
   ClockedPlatform& shown_;
 };
 
+void ReportBenchmark(Benchmark& bench, const Options& o) {
+  bench.Finish();
+  long rss = PeakRssKb();
+  std::fputs(BenchmarkTable(bench.Rows(), bench.Total(), rss).c_str(), stdout);
+  if (o.BenchmarkJson) {
+    std::FILE* f = std::fopen(o.BenchmarkJson->c_str(), "w");
+    if (f == nullptr) throw Failure{1, "cannot write " + *o.BenchmarkJson};
+    std::string json = BenchmarkJson(bench.Rows(), bench.Total(), rss);
+    bool ok = std::fputs(json.c_str(), f) >= 0;
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok) throw Failure{1, "cannot write " + *o.BenchmarkJson};
+  }
+}
+
 void AddSinks(ClockedPlatform& platform, const Options& o) {
   if (o.Record) {
     const std::string& path = *o.Record;
@@ -86,7 +101,13 @@ int Run(const Options& o, const BuildVariant& variant, const RunHooks& hooks) {
   AddSinks(*platform, o);
   InstallExitSignals();
   SceneRange range(o, *platform);
-  DemoConfig config{variant.Banner, hooks.Pages, o.Seed, &range};
+  std::unique_ptr<Benchmark> bench;
+  if (o.Benchmark) {
+    bench = std::make_unique<Benchmark>(*platform, &range);
+    platform->AddSink(bench->MakeSink());
+  }
+  DemoConfig config{variant.Banner, hooks.Pages, o.Seed,
+                    bench ? static_cast<SceneWatcher*>(bench.get()) : &range};
   HeadlessPlatform unseen(ParseKeyScript(kHeadlessDefaultKeys).Keys);
   if (o.Font) unseen.SetFont(font.Font);
   int code = 0;
@@ -100,6 +121,7 @@ int Run(const Options& o, const BuildVariant& variant, const RunHooks& hooks) {
     throw;
   }
   platform->CloseSinks();
+  if (bench) ReportBenchmark(*bench, o);
   return code;
 }
 

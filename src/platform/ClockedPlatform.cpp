@@ -65,6 +65,7 @@ void ClockedPlatform::RunTo(std::int64_t t, bool wakeOnKey) {
 
 void ClockedPlatform::WaitRetrace() {
   Enter();
+  ++retraceWaits_;
   std::int64_t n = NextRefreshAfter(NowNs());
   RunTo(RefreshTimeNs(n), false);
   PumpEvents();

@@ -32,6 +32,8 @@ class ClockedPlatform : public Platform {
   // The last refresh shown, or -1.
   std::int64_t LastRefresh() const { return lastShown_; }
   DisplayMode Mode() const { return mode_; }
+  // How often the demo has waited for a retrace: its frames.
+  std::uint64_t RetraceWaits() const { return retraceWaits_; }
   KeyQueue& Keys() { return keys_; }
 
  protected:
@@ -61,6 +63,7 @@ class ClockedPlatform : public Platform {
   DisplayMode mode_ = DisplayMode::Text;
   std::int64_t lastShown_ = -1;
   bool lastWasFalsePoll_ = false;
+  std::uint64_t retraceWaits_ = 0;
   KeyQueue keys_;
   std::vector<std::unique_ptr<FrameSink>> sinks_;
 };

@@ -1,0 +1,60 @@
+#pragma once
+// Where the time of a headless run goes, scene by scene: how much the demo computes for
+// each refresh against the 1/70 s it would have on the real display.
+
+#include <chrono>
+#include <memory>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/FrameSink.h"
+#include "scenes/Sequence.h"
+
+class ClockedPlatform;
+
+struct SceneTiming {
+  std::string Name;
+  std::uint64_t Frames = 0;     // retrace waits
+  std::uint64_t Refreshes = 0;  // refreshes shown
+  std::int64_t DisplayNs = 0;
+  std::int64_t ComputeNs = 0;
+  std::int64_t WorstRefreshNs = 0;  // the most computing between two refreshes
+};
+
+class Benchmark : public SceneWatcher {
+ public:
+  // Watches the platform; passes scene news on to next.
+  Benchmark(ClockedPlatform& platform, SceneWatcher* next);
+  void BeforeScene(std::string_view name) override;
+  void AfterScene(std::string_view name) override;
+  // Ends the last row; call once the demo is over.
+  void Finish();
+  // A sink to add to the platform, timing each refresh.
+  std::unique_ptr<FrameSink> MakeSink();
+  void OnRefresh();
+
+  const std::vector<SceneTiming>& Rows() const { return rows_; }
+  SceneTiming Total() const;
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  void Start(std::string_view name);
+  void Close();
+
+  ClockedPlatform& platform_;
+  SceneWatcher* next_;
+  std::vector<SceneTiming> rows_;
+  Clock::time_point sceneStart_, lastRefresh_;
+  std::int64_t displayStart_ = 0;
+  std::uint64_t framesStart_ = 0;
+  bool open_ = false;
+};
+
+// The table printed by --benchmark, one row per scene and a total; stable column names.
+std::string BenchmarkTable(const std::vector<SceneTiming>& rows, const SceneTiming& total,
+                           long peakRssKb);
+std::string BenchmarkJson(const std::vector<SceneTiming>& rows, const SceneTiming& total,
+                          long peakRssKb);
+long PeakRssKb();
