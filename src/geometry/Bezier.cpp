@@ -1,0 +1,83 @@
+#include "geometry/Bezier.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+// 16-bit signed arithmetic, wrapping as the original's integers do.
+std::int16_t Wrap(int value) {
+  return static_cast<std::int16_t>(value);
+}
+std::int16_t Abs16(std::int16_t value) {
+  return Wrap(value < 0 ? -value : value);
+}
+
+void StoreEdge(std::int16_t x, std::int16_t y, EdgeTable& edgeTab) {
+  if (x < 0 || x >= static_cast<int>(edgeTab.size()) || y < 0) return;
+  edgeTab[x] = static_cast<std::uint8_t>(y);
+}
+
+}  // namespace
+
+void EdgeLine(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
+              EdgeTable& edgeTab) {
+  const std::int16_t dx = Wrap(x2 - x1);
+  const std::int16_t dy = Wrap(y2 - y1);
+  const bool steep = Abs16(dy) > Abs16(dx);
+  // Taken before the exchange: both would change sign, their quotient would not.
+  const Real num = steep ? dx : dy;
+  const Real den = steep ? dy : dx;
+  if (steep ? y1 > y2 : x1 > x2) {
+    std::swap(x1, x2);
+    std::swap(y1, y2);
+  }
+  const std::int16_t base = steep ? x1 : y1;
+  // A 16-bit unsigned counter, as in DrawLine: a negative start never enters the loop.
+  const std::uint16_t first = static_cast<std::uint16_t>(steep ? y1 : x1);
+  const std::uint16_t last = static_cast<std::uint16_t>(steep ? y2 : x2);
+  for (std::uint32_t s = first; s <= last; ++s) {
+    Real offset = 0;
+    if (Ext(den) != 0) offset = Ext(num) / den * static_cast<int>(s - first);
+    const std::int16_t along = static_cast<std::int16_t>(s);
+    const std::int16_t across = Wrap(base + static_cast<int>(Round(offset)));
+    if (steep) {
+      StoreEdge(across, along, edgeTab);
+    } else {
+      StoreEdge(along, across, edgeTab);
+    }
+  }
+}
+
+void LerpPoint(Point2 a, Point2 b, Real t, Point2& r) {
+  const Real dx = (Ext(b.x) - a.x) * t;
+  const Real dy = (Ext(b.y) - a.y) * t;
+  r.x = Ext(a.x) + dx;
+  r.y = Ext(a.y) + dy;
+}
+
+BezierTrace TraceBezier(const ControlPoints& bezierPoints, std::uint8_t bezierCount) {
+  const int n = std::clamp<int>(bezierCount, 1, kMaxBezierPoints);
+  // Filled once: each step starts from what the previous one left, so W[0] is pulled
+  // toward the fixed last point. This iteration, not the Bezier polynomial, is the curve.
+  ControlPoints w = bezierPoints;
+  BezierTrace pens{};
+  pens[0] = {static_cast<std::int16_t>(Round(bezierPoints[0].x)),
+             static_cast<std::int16_t>(Round(bezierPoints[0].y))};
+  for (int i = 1; i <= kBezierSteps; ++i) {
+    const Real t = Ext(i) / kBezierSteps;
+    for (int j = 1; j <= n - 1; ++j) {
+      for (int k = 0; k < j; ++k) LerpPoint(w[k], w[k + 1], t, w[k]);
+    }
+    pens[i] = {static_cast<std::int16_t>(Round(w[0].x)), static_cast<std::int16_t>(Round(w[0].y))};
+  }
+  return pens;
+}
+
+void DrawBezier(const ControlPoints& bezierPoints, std::uint8_t bezierCount, EdgeTable& edgeTab) {
+  if (bezierCount == 0) return;
+  const BezierTrace pens = TraceBezier(bezierPoints, bezierCount);
+  for (int i = 1; i <= kBezierSteps; ++i) {
+    EdgeLine(pens[i - 1].x, pens[i - 1].y, pens[i].x, pens[i].y, edgeTab);
+  }
+}
