@@ -1,0 +1,64 @@
+#pragma once
+// A status line on stderr while the demo renders headless into a file: where it is and
+// how much faster than real time it runs.
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/FrameSink.h"
+
+// "rotozoom  refresh 12345  03:25.4  × 143.2 real time". The display time is truncated to
+// tenths; the scene is left out while it is empty, the ratio while no wall time has passed.
+std::string FormatProgress(std::string_view scene, std::uint64_t refresh, std::int64_t displayNs,
+                           std::int64_t wallNs);
+
+// A monotonic wall clock in nanoseconds.
+std::int64_t SteadyClockNs();
+
+class Progress {
+ public:
+  using WallClock = std::function<std::int64_t()>;
+  // On a terminal the line is rewritten in place, at most ten times a second; elsewhere it
+  // gets one line per scene. A quiet progress prints nothing.
+  Progress(std::FILE* out, bool terminal, bool quiet = false, WallClock wall = SteadyClockNs);
+  ~Progress() { Finish(); }
+  Progress(const Progress&) = delete;
+  Progress& operator=(const Progress&) = delete;
+
+  void Scene(std::string_view name);
+  void Refresh(std::uint64_t index, std::int64_t displayNs);
+  // Prints the last state and ends the line; later calls do nothing.
+  void Finish();
+
+ private:
+  void Print(bool endLine);
+
+  std::FILE* out_;
+  bool terminal_;
+  bool quiet_;
+  WallClock wall_;
+  std::int64_t startNs_;
+  std::int64_t lastPrintNs_ = 0;
+  bool printed_ = false;
+  bool started_ = false;  // a scene or a refresh has been seen
+  bool finished_ = false;
+  std::string scene_;
+  std::uint64_t refresh_ = 0;
+  std::int64_t displayNs_ = 0;
+};
+
+// Feeds a Progress from the refreshes shown; Close ends its line.
+class ProgressSink : public FrameSink {
+ public:
+  explicit ProgressSink(Progress& progress) : progress_(progress) {}
+  void Refresh(std::uint64_t index, std::int64_t timeNs, const Surface&, const Dac&) override {
+    progress_.Refresh(index, timeNs);
+  }
+  void Close() override { progress_.Finish(); }
+
+ private:
+  Progress& progress_;
+};

@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/Progress.h"
+
+namespace {
+
+constexpr std::int64_t kMs = 1'000'000;
+constexpr std::int64_t kSecond = 1'000'000'000;
+
+// A FILE* whose text can be read back.
+class MemoryFile {
+ public:
+  MemoryFile() : file_(open_memstream(&data_, &size_)) {}
+  ~MemoryFile() {
+    std::fclose(file_);
+    std::free(data_);
+  }
+  std::FILE* File() { return file_; }
+  std::string Text() {
+    std::fflush(file_);
+    return std::string(data_, size_);
+  }
+
+ private:
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::FILE* file_;
+};
+
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// A progress on a wall clock the test moves.
+struct ProgressFixture {
+  explicit ProgressFixture(bool terminal, bool quiet = false)
+      : progress(out.File(), terminal, quiet, [this] { return wallNs; }) {}
+
+  std::int64_t wallNs = 5 * kSecond;  // an arbitrary start
+  MemoryFile out;
+  Progress progress;
+};
+
+TEST(FormatProgress, Lines) {
+  const struct {
+    const char* scene;
+    std::uint64_t refresh;
+    std::int64_t displayNs, wallNs;
+    const char* line;
+  } cases[] = {
+      {"rotozoom", 12345, 205'499'000'000, 1'434'357'542,
+       "rotozoom  refresh 12345  03:25.4  \u00d7 143.3 real time"},
+      {"title", 0, 0, 1, "title  refresh 0  00:00.0  \u00d7 0.0 real time"},
+      {"a", 4199, 59'999'999'999, 3 * 60 * kSecond,
+       "a  refresh 4199  00:59.9  \u00d7 0.3 real time"},
+      {"b", 252000, 3600 * kSecond, 36 * kSecond,
+       "b  refresh 252000  60:00.0  \u00d7 100.0 real time"},
+      {"", 70, kSecond, 0, "refresh 70  00:01.0"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FormatProgress(c.scene, c.refresh, c.displayNs, c.wallNs), c.line);
+  }
+}
+
+TEST(Progress, OnATerminalTheLineIsRewrittenAtMostTenTimesASecond) {
+  ProgressFixture f(true);
+  f.progress.Scene("title");
+  for (std::uint64_t n = 0; n < 100; ++n) {
+    f.wallNs += kMs;  // 100 refreshes in 100 ms of wall clock
+    f.progress.Refresh(n, n * kSecond / 70);
+  }
+  // The scene at once, then the refresh 100 ms later.
+  const std::string text = f.out.Text();
+  EXPECT_EQ(Count(text, "\r"), 2u) << text;
+  EXPECT_EQ(Count(text, "\x1b[K"), 2u) << text;
+  EXPECT_EQ(Count(text, "\n"), 0u) << text;
+  EXPECT_NE(text.find("\rtitle  refresh 99  00:01.4  \u00d7 14.1 real time\x1b[K"),
+            std::string::npos)
+      << text;
+
+  f.progress.Scene("plasma");  // a new scene shows at once
+  EXPECT_EQ(Count(f.out.Text(), "\rplasma  refresh 99"), 1u);
+  f.progress.Finish();
+  f.progress.Finish();
+  f.progress.Refresh(100, 0);
+  const std::string done = f.out.Text();
+  EXPECT_EQ(Count(done, "\n"), 1u);
+  EXPECT_EQ(done.back(), '\n');
+  EXPECT_EQ(done.substr(done.rfind('\r')),
+            "\rplasma  refresh 99  00:01.4  \u00d7 14.1 real time\x1b[K\n");
+}
+
+TEST(Progress, ElsewhereOneLinePerScene) {
+  ProgressFixture f(false);
+  f.progress.Scene("title");
+  for (std::uint64_t n = 0; n < 1000; ++n) {
+    f.wallNs += 10 * kMs;
+    f.progress.Refresh(n, n * kSecond / 70);
+    if (n == 500) {
+      f.progress.Scene("plasma");
+      f.progress.Scene("plasma");
+    }
+  }
+  f.progress.Finish();
+  EXPECT_EQ(f.out.Text(),
+            "title  refresh 0  00:00.0\n"
+            "plasma  refresh 500  00:07.1  \u00d7 1.4 real time\n"
+            "plasma  refresh 999  00:14.2  \u00d7 1.4 real time\n");
+}
+
+TEST(Progress, QuietSaysNothing) {
+  for (bool terminal : {true, false}) {
+    ProgressFixture f(terminal, true);
+    f.progress.Scene("title");
+    f.progress.Refresh(0, 0);
+    f.progress.Finish();
+    EXPECT_EQ(f.out.Text(), "");
+  }
+  // Nor does one that saw nothing.
+  ProgressFixture f(true);
+  f.progress.Finish();
+  EXPECT_EQ(f.out.Text(), "");
+}
+
+TEST(ProgressSink, FeedsRefreshesAndEndsTheLineOnClose) {
+  ProgressFixture f(false);
+  ProgressSink sink(f.progress);
+  sink.Refresh(7, 100 * kMs, Surface{}, Dac{});
+  f.wallNs += 50 * kMs;
+  sink.Close();
+  EXPECT_EQ(f.out.Text(), "refresh 7  00:00.1  \u00d7 2.0 real time\n");
+}
+
+}  // namespace
