@@ -67,3 +67,49 @@ TEST(Real, RoundGoesToEvenAndTruncDropsTheFraction) {
 }
 
 }  // namespace
+
+namespace {
+
+// The rule in plain arithmetic: scale the significand to 40 bits and round half away.
+Ext PlainRound(Ext v) {
+  if (v == 0 || std::isnan(v)) return 0;
+  int e = 0;
+  Ext f = std::frexp(v, &e);
+  Ext r = std::ldexp(std::round(std::ldexp(f, 40)), e - 40);
+  if (std::fabs(r) < std::ldexp(Ext(1), -128)) return 0;
+  Ext largest = std::ldexp(std::ldexp(Ext(1), 40) - 1, 87);
+  if (std::fabs(r) > largest) return std::signbit(r) ? -largest : largest;
+  return r;
+}
+
+TEST(Real, BitRoundingAgreesWithThePlainRule) {
+  std::uint64_t s = 88172645463325252ull;
+  auto next = [&s] {
+    s ^= s << 13;
+    s ^= s >> 7;
+    s ^= s << 17;
+    return s;
+  };
+  for (int i = 0; i < 2'000'000; ++i) {
+    std::uint64_t r = next();
+    // Significands with every tail: random, exact ties, one below and above a tie.
+    std::uint64_t m = r | (std::uint64_t{1} << 63);
+    switch (i % 4) {
+      case 1: m = (m & ~0xffffffull) | 0x800000; break;
+      case 2: m = (m & ~0xffffffull) | 0x7fffff; break;
+      case 3: m = (m & ~0xffffffull) | 0x800001; break;
+      default: break;
+    }
+    int e = static_cast<int>(next() % 300) - 150;  // across both ends of the range
+    Ext v = std::ldexp(static_cast<Ext>(m), e - 63);
+    if (r & 1) v = -v;
+    ASSERT_EQ(Ext(Real(v)), PlainRound(v)) << static_cast<double>(v);
+  }
+  // All-ones significands carry into the exponent.
+  for (int e = -140; e < 140; ++e) {
+    Ext v = std::ldexp(static_cast<Ext>(~std::uint64_t{0}), e - 63);
+    ASSERT_EQ(Ext(Real(v)), PlainRound(v)) << e;
+  }
+}
+
+}  // namespace

@@ -1,26 +1,55 @@
 #include "core/Real.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
-constexpr int kSignificandBits = 40;
+// The x87 extended format: an explicit 64-bit significand, then sign and 15-bit exponent.
+struct ExtBits {
+  std::uint64_t Significand;
+  std::uint16_t SignExponent;
+};
+constexpr int kExtBias = 16383;
+// Stored reals keep 40 of the 64 significand bits.
+constexpr int kDropped = 64 - 40;
 // Exponent byte 1..255 with bias 129: magnitudes from 2^-128 up to just below 2^127.
 constexpr int kMinExponent = -128;
 constexpr int kMaxExponent = 126;
+
+double FromParts(bool negative, int exponent, std::uint64_t significand40) {
+  // The 40-bit significand's leading bit is implied in the double as well.
+  std::uint64_t bits = (std::uint64_t{negative} << 63) |
+                       (static_cast<std::uint64_t>(exponent + 1023) << 52) |
+                       ((significand40 & ((std::uint64_t{1} << 39) - 1)) << 13);
+  double d;
+  std::memcpy(&d, &bits, sizeof d);
+  return d;
+}
 }  // namespace
 
+// Rounds on the bits: add half of the dropped part to the magnitude, then cut it off,
+// which is round-to-nearest with ties away from zero.
 double RoundToReal(Ext value) {
-  if (value == 0 || std::isnan(value)) return 0.0;
-  int exponent = 0;
-  Ext fraction = std::frexp(value, &exponent);  // |fraction| in [0.5, 1)
-  // 2^40 * fraction is exact in the 64-bit significand; round() breaks ties away from zero.
-  Ext scaled = std::round(std::ldexp(fraction, kSignificandBits));
-  Ext rounded = std::ldexp(scaled, exponent - kSignificandBits);
-  Ext magnitude = std::fabs(rounded);
-  if (magnitude < std::ldexp(Ext(1), kMinExponent)) return 0.0;
-  Ext largest = std::ldexp(std::ldexp(Ext(1), kSignificandBits) - 1, kMaxExponent + 1 - kSignificandBits);
-  if (magnitude > largest) return static_cast<double>(std::signbit(rounded) ? -largest : largest);
-  return static_cast<double>(rounded);
+  ExtBits bits{};
+  std::memcpy(&bits, &value, 10);
+  const bool negative = (bits.SignExponent & 0x8000) != 0;
+  const int biased = bits.SignExponent & 0x7fff;
+  if (biased == 0x7fff) {
+    if (bits.Significand << 1 != 0) return 0.0;  // NaN
+    return FromParts(negative, kMaxExponent, (std::uint64_t{1} << 40) - 1);
+  }
+  if (biased == 0 || bits.Significand == 0) return 0.0;  // zero, or far below 2^-128
+  int exponent = biased - kExtBias;
+  std::uint64_t m = bits.Significand + (std::uint64_t{1} << (kDropped - 1));
+  if (m < bits.Significand) {  // carried out of the top bit
+    m = std::uint64_t{1} << 63;
+    ++exponent;
+  }
+  if (exponent < kMinExponent) return 0.0;
+  if (exponent > kMaxExponent) {
+    return FromParts(negative, kMaxExponent, (std::uint64_t{1} << 40) - 1);
+  }
+  return FromParts(negative, exponent, m >> kDropped);
 }
 
 std::int64_t Round(Ext value) { return std::llrint(value); }
