@@ -1,3 +1,99 @@
 #include "scenes/Spiral.h"
 
-void PlaySpiral(DemoState& state) { (void)state; }
+#include "geometry/Bezier.h"
+#include "geometry/Trig.h"
+#include "raster/Shade.h"
+#include "scenes/RampFade.h"
+#include "video/Fades.h"
+#include "video/Video.h"
+
+namespace {
+
+constexpr std::int32_t kFrames = 620;
+// The second half starts here: Spin restarts and the arms begin to curl.
+constexpr std::int32_t kCurlFrom = 310;
+
+void SetTargetPalette(PaletteTable& pal) {
+  for (int i = 0; i <= 31; ++i) {
+    pal.PalRed[i] = 0;
+    pal.PalGreen[i] = 0;
+    pal.PalBlue[i] = static_cast<std::uint8_t>(2 * i);
+  }
+  for (int i = 32; i <= 63; ++i) {
+    pal.PalRed[i] = static_cast<std::uint8_t>(2 * (i - 32));
+    pal.PalGreen[i] = static_cast<std::uint8_t>(2 * (i - 32));
+    pal.PalBlue[i] = 63;
+  }
+}
+
+// Fades in from black, out, in again and out again, 63 steps each.
+void StepPalette(std::int32_t frame, PaletteTable& pal) {
+  if (frame <= 63) StepRampUp(pal);
+  if (frame > 247 && frame <= 310) StepRampDown(pal);
+  if (frame > 310 && frame <= 373) StepRampUp(pal);
+  if (frame > 557) StepRampDown(pal);
+}
+
+std::int16_t DotAngle(std::int16_t j, std::int16_t i, const SpiralMotion& m) {
+  if (m.FrameCount <= kCurlFrom) return static_cast<std::int16_t>(20 * i + j - m.Spin);
+  const int winding = j * m.Twist;  // the exact product, past 16 bits on the outer rings
+  return static_cast<std::int16_t>(Round(20 * i + Ext(winding) / 300 - 360 - m.Spin));
+}
+
+void DrawDots(const SpiralMotion& m, Surface& page) {
+  for (std::int16_t j = 0; j <= 160; ++j) {
+    for (std::int16_t i = 0; i <= 70; ++i) {
+      const SpiralDot dot = PlaceSpiralDot(j, i, m);
+      PutPixel(dot.X, dot.Y, dot.Colour, page);
+    }
+  }
+}
+
+}  // namespace
+
+void AdvanceSpiral(SpiralMotion& m) {
+  ++m.FrameCount;
+  if (m.FrameCount == kCurlFrom) m.Spin = 0;
+  ++m.Spin;
+  if (m.Spin >= 360) m.Spin = 0;
+  if (!m.TwistFalling) {
+    m.Twist += 4;
+    if (m.Twist >= 300) {
+      m.Twist = 300;
+      m.TwistFalling = true;
+    }
+  }
+  if (m.TwistFalling) {
+    m.Twist -= 4;
+    if (m.Twist < 0) {
+      m.Twist = 0;
+      m.TwistFalling = false;
+    }
+  }
+}
+
+SpiralDot PlaceSpiralDot(std::int16_t j, std::int16_t i, const SpiralMotion& m) {
+  Point2 p{160, 100 - j};
+  RotatePoint(p.x, p.y, 160, 100, DotAngle(j, i, m));
+  return {static_cast<std::int16_t>(Round(p.x)), static_cast<std::int16_t>(Round(p.y)),
+          static_cast<std::uint8_t>(ScaleLevel(160 - j, 160, 63))};
+}
+
+void PlaySpiral(DemoState& state) {
+  Surface& page1 = *state.Page1;
+  FillPage(0, Screen);
+  FillPage(0, page1);
+  FillPage(0, *state.Page2);
+  FillPage(0, *state.Page3);
+  SetTargetPalette(state);
+  for (int i = 0; i <= 255; ++i) SetDacColor(i, 0, 0, 0);
+  SpiralMotion motion;
+  do {
+    AdvanceSpiral(motion);
+    StepPalette(motion.FrameCount, state);
+    DarkenPage(5, page1);
+    DrawDots(motion, page1);
+    WaitRetrace();
+    CopyPage(page1, Screen);
+  } while (!KeyPressed() && motion.FrameCount < kFrames);
+}

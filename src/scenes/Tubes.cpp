@@ -1,3 +1,124 @@
 #include "scenes/Tubes.h"
 
-void PlayTubes(DemoState& state) { (void)state; }
+#include "core/Random.h"
+#include "video/Video.h"
+
+namespace {
+
+constexpr std::int32_t kFrames = 220;
+constexpr std::int32_t kBrakeAfter = 200;
+// Half the side of a tube's square.
+constexpr Ext kHalf = 0.01L;
+
+void ScatterTubes(TubeCentres& centres) {
+  for (int k = 0; k < kTubes; ++k) {
+    Point3& p = centres[k];
+    p.x = Ext(Random(1000)) / 1000 - 0.5L;
+    p.y = Ext(Random(1200)) / 1000 - 0.6L;
+    p.z = 0.15L;
+  }
+}
+
+// The grey ramp builds up by 2 a frame, each entry i held at i.
+void StepGreyRamp(PaletteTable& pal) {
+  for (int i = 0; i <= 63; ++i) {
+    GetDacColor(i, pal.DacRed, pal.DacGreen, pal.DacBlue);
+    for (std::uint8_t* c : {&pal.DacRed, &pal.DacGreen, &pal.DacBlue}) {
+      if (*c < i) *c += 2;
+      if (*c > i) *c = static_cast<std::uint8_t>(i);
+    }
+    SetDacColor(i, pal.DacRed, pal.DacGreen, pal.DacBlue);
+  }
+}
+
+void DarkenRow(std::int16_t y, int amount, Surface& page) {
+  for (std::int16_t x = 0; x <= 319; ++x) {
+    int c = GetPixel(x, y, page) - amount;
+    if (c < 0) c = 0;
+    PutPixel(x, y, static_cast<std::uint8_t>(c), page);
+  }
+}
+
+}  // namespace
+
+void MoveTubes(std::int32_t n, TubeCentres& centres) {
+  for (int k = 0; k < kTubes; ++k) {
+    Real& y = centres[k].y;
+    y = y + 0.005L;
+    if (y > 0.6L) y = -0.6L;
+  }
+  if (n <= kBrakeAfter) return;
+  for (int k = 0; k < kTubes; ++k) {
+    Real& y = centres[k].y;
+    y = y - Ext(n - kBrakeAfter) / 2000;
+  }
+}
+
+void DrawTubeEdges(const Point3& centre, Surface& page) {
+  static constexpr Ext kCorners[4][2] = {
+      {-kHalf, -kHalf}, {kHalf, -kHalf}, {-kHalf, kHalf}, {kHalf, kHalf}};
+  for (int j = 1; j <= 9; ++j) {
+    for (const auto& corner : kCorners) {
+      const Real x = centre.x + corner[0];
+      const Real y = centre.y + corner[1];
+      const Point3 a{x, y, centre.z + Ext(j - 1) / 20};
+      const Point3 b{x, y, centre.z + Ext(j) / 20};
+      DrawLine3D(a, b, static_cast<std::uint8_t>(50 - 5 * j), page);
+    }
+  }
+}
+
+void DrawNearSquare(const Point3& centre, Surface& page) {
+  const Real left = centre.x - kHalf, right = centre.x + kHalf;
+  const Real top = centre.y - kHalf, bottom = centre.y + kHalf;
+  const Real z = centre.z;
+  DrawLine3D({left, top, z}, {right, top, z}, 63, page);
+  DrawLine3D({right, top, z}, {right, bottom, z}, 63, page);
+  DrawLine3D({right, bottom, z}, {left, bottom, z}, 63, page);
+  DrawLine3D({left, bottom, z}, {left, top, z}, 63, page);
+}
+
+void DrawTubes(const TubeCentres& centres, Surface& page) {
+  for (int k = 0; k < kTubes; ++k) DrawTubeEdges(centres[k], page);
+  for (int k = 0; k < kTubes; ++k) DrawNearSquare(centres[k], page);
+}
+
+void AddNoise(Surface& page) {
+  for (std::int16_t y = 0; y <= 199; ++y) {
+    for (std::int16_t x = 0; x <= 319; ++x) {
+      const int speck = static_cast<int>(Random(20));  // drawn on every row alike
+      int c = GetPixel(x, y, page) - 10 + speck * (y % 2);
+      if (c < 0) c = 0;
+      if (c > 63) c = 63;
+      PutPixel(x, y, static_cast<std::uint8_t>(c), page);
+    }
+  }
+}
+
+void FadeTopAndBottom(Surface& page) {
+  for (std::int16_t y = 0; y <= 63; ++y) DarkenRow(y, 63 - y, page);
+  for (std::int16_t y = 0; y <= 63; ++y)
+    DarkenRow(static_cast<std::int16_t>(199 - y), 63 - y, page);
+}
+
+void PlayTubes(DemoState& state) {
+  Surface& page1 = *state.Page1;
+  FillPage(0, Screen);
+  FillPage(0, page1);
+  FillPage(0, *state.Page2);
+  FillPage(0, *state.Page3);
+  for (int i = 0; i <= 63; ++i) SetDacColor(i, 0, 0, 0);
+  ScatterTubes(state.FieldPoints);
+  std::int32_t n = 0;
+  do {
+    ++n;
+    if (n <= 32) StepGreyRamp(state);
+    MoveTubes(n, state.FieldPoints);
+    FillPage(0, page1);
+    DrawTubes(state.FieldPoints, page1);
+    AddNoise(page1);
+    FadeTopAndBottom(page1);
+    WaitRetrace();
+    CopyPage(page1, Screen);
+  } while (!KeyPressed() && n < kFrames);
+}
