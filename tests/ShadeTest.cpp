@@ -47,6 +47,16 @@ TEST(ShadeColor, MatchesTheIntegerRuleWithItsFiveExceptionsEverywhere) {
   }
 }
 
+TEST(ShadeColor, TheTableGivesThePlainArithmeticForEveryByte) {
+  for (int c = 0; c < 256; ++c) {
+    for (int t = 0; t < 256; ++t) {
+      for (int l = 0; l < 256; l += (t < 64 && c < 64) ? 1 : 7) {
+        ASSERT_EQ(ShadeColor(c, t, l), ShadeColorPlain(c, t, l)) << c << " " << t << " " << l;
+      }
+    }
+  }
+}
+
 TEST(PutShaded, ShadesOnTheSurfaceAndIgnoresPointsOff_it) {
   Surface s;
   s.Pixels.fill(10);
