@@ -50,15 +50,17 @@ TEST(HeadlessPlatform, DelayShowsEveryRefreshInsideIt) {
 TEST(HeadlessPlatform, ATightPollIdlesToTheNextRefreshOrKey) {
   HeadlessFixture f({{Ms(95), false, 'k'}});
   SetGraphMode();
+  // A scene's last key test and a key flush: two polls in a row cost no time.
   EXPECT_FALSE(KeyPressed());
-  EXPECT_EQ(f.platform.DisplayTimeNs(), 0);  // the first false poll does not wait
+  EXPECT_FALSE(KeyPressed());
+  EXPECT_EQ(f.platform.DisplayTimeNs(), 0);
   EXPECT_FALSE(KeyPressed());
   EXPECT_EQ(f.platform.DisplayTimeNs(), RefreshTimeNs(1));
-  int polls = 2;
+  int polls = 3;
   while (!KeyPressed()) ++polls;
   // Woken by the key at 95 ms, between refreshes 6 and 7, after one poll per refresh.
   EXPECT_EQ(f.platform.DisplayTimeNs(), Ms(95));
-  EXPECT_EQ(polls, 7);
+  EXPECT_EQ(polls, 8);
   EXPECT_TRUE(KeyPressed());  // removes nothing
   TakeKey();
   EXPECT_FALSE(KeyPressed());

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "scenes/Sequence.h"
 #include "scenes/Title.h"
+#include "video/ExitProgram.h"
 
 namespace {
 
@@ -65,14 +67,31 @@ TEST(Demo, AKeyWaitingAtTheStartEndsTheTitleWaitAfterTheTitleIsDrawn) {
   EXPECT_TRUE(f.platform.Keys().Empty());
 }
 
-TEST(Demo, TheKeyFlushAfterTheTitleTakesTheSecondHalfOfAnExtendedKey) {
-  // An arrow key ends the wait; its scan code goes with the flush, and a later Escape is
-  // still there to be read after the title.
-  HeadlessFixture f({{Ms(20), true, 72}});
-  std::vector<int> seen;
-  DemoConfig config{kBannerFrant, nullptr, 7};
+// Stops the demo where the first scene would begin, noting what the keyboard holds.
+class StopAtFirstScene : public SceneWatcher {
+ public:
+  explicit StopAtFirstScene(HeadlessPlatform& p) : platform_(p) {}
+  void BeforeScene(std::string_view) override {
+    waiting = platform_.Keys().Size();
+    throw ExitProgram{0};
+  }
+  void AfterScene(std::string_view) override {}
+  std::size_t waiting = 99;
+
+ private:
+  HeadlessPlatform& platform_;
+};
+
+TEST(Demo, TheKeyFlushAfterTheTitleTakesTheSecondHalfOfAnExtendedKeyAndTheRest) {
+  // An arrow key (0, 72) ends the wait; the flush takes its scan code and the keys behind.
+  HeadlessFixture f({{Ms(20), true, 72}, {Ms(20), false, 'a'}, {Ms(20), false, 'b'}});
+  StopAtFirstScene stop(f.platform);
+  DemoConfig config{kBannerFrant, nullptr, 7, &stop};
   EXPECT_EQ(PlayDemo(f.platform, config), 0);
-  EXPECT_TRUE(f.platform.Keys().Empty());
+  EXPECT_EQ(stop.waiting, 0u);
+  // The title's fades ran before the first scene: 63 steps of 3 ms, then 63 of 30 ms.
+  EXPECT_EQ(f.platform.DisplayTimeNs(), Ms(20) + Ms(63 * 3) + Ms(63 * 30));
+  for (int i = 0; i < 256 * 3; ++i) ASSERT_EQ(DacRegisters().Rgb[i], 0) << i;
 }
 
 }  // namespace

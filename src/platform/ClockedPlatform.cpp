@@ -19,12 +19,12 @@ void ClockedPlatform::Attach(const Surface* screen, const Dac* dac) {
 
 void ClockedPlatform::Enter(bool isPoll) {
   if (int signal = PendingExitSignal(); signal != 0) throw ExitProgram{128 + signal};
-  if (!isPoll) lastWasFalsePoll_ = false;
+  if (!isPoll) falsePolls_ = 0;
 }
 
 void ClockedPlatform::SetMode(DisplayMode mode) {
   // No signal check: the way out switches to text mode too.
-  lastWasFalsePoll_ = false;
+  falsePolls_ = 0;
   mode_ = mode;
 }
 
@@ -77,8 +77,12 @@ void ClockedPlatform::Delay(std::uint32_t ms) {
   PumpEvents();
 }
 
+// A scene's last key test and the key flush after it make two polls in a row; only a
+// third one is a loop that does nothing else, like the title wait, and is throttled.
+constexpr int kTightPolls = 2;
+
 bool ClockedPlatform::KeyPressed() {
-  bool idle = lastWasFalsePoll_;
+  bool idle = falsePolls_ >= kTightPolls;
   Enter(true);
   PumpEvents();
   if (keys_.Empty() && idle) {
@@ -86,7 +90,7 @@ bool ClockedPlatform::KeyPressed() {
     RunTo(RefreshTimeNs(NextRefreshAfter(NowNs())), true);
     PumpEvents();
   }
-  lastWasFalsePoll_ = keys_.Empty();
+  falsePolls_ = keys_.Empty() ? falsePolls_ + 1 : 0;
   return !keys_.Empty();
 }
 

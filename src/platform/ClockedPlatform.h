@@ -62,7 +62,7 @@ class ClockedPlatform : public Platform {
   const RomFontData* font_ = &BuiltinFont();
   DisplayMode mode_ = DisplayMode::Text;
   std::int64_t lastShown_ = -1;
-  bool lastWasFalsePoll_ = false;
+  int falsePolls_ = 0;  // false KeyPressed calls in a row, with no other call between
   std::uint64_t retraceWaits_ = 0;
   KeyQueue keys_;
   std::vector<std::unique_ptr<FrameSink>> sinks_;
