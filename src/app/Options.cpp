@@ -30,7 +30,10 @@ void AddOptions(CLI::App& app, Options& o) {
   app.add_flag("--headless", o.Headless, "No window: a virtual clock, as fast as it computes");
   app.add_option("--keys", o.Keys,
                  "Key presses at display times, e.g. \"2.0:space,95.5:esc\" (seconds)");
-  app.add_option("--record", o.Record, "Write every refresh: DIR/ gives DIR/000000.png, ...");
+  app.add_option("--record", o.Record,
+                 "Record every refresh: DIR/ gives DIR/000000.png, ...; *.mp4, *.webm, *.mkv or "
+                 "*.gif a video made by ffmpeg");
+  app.add_flag("--quiet", o.Quiet, "No progress line while recording headless");
   app.add_option("--frame-log", o.FrameLog,
                  "One line per refresh: index, ms, hash of Screen, hash of the palette");
   app.add_option("--seed", o.Seed, "Fixed random seed (0..4294967295) instead of the clock");

@@ -18,6 +18,7 @@ struct Options {
   std::optional<std::string> Font;
   std::optional<std::string> From;  // the first scene played and shown
   std::optional<std::string> To;    // the last one
+  bool Quiet = false;
   bool Benchmark = false;
   std::optional<std::string> BenchmarkJson;
 };

@@ -1,6 +1,7 @@
 #include "app/Run.h"
 
 #include <cpuid.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +15,9 @@
 #include "platform/HeadlessPlatform.h"
 #include "platform/KeyScript.h"
 #include "platform/PngSink.h"
+#include "platform/Progress.h"
+#include "platform/VideoSink.h"
+#include "platform/WindowGeometry.h"
 #include "platform/SdlPlatform.h"
 #include "platform/Signals.h"
 #include "scenes/Demo.h"
@@ -49,8 +53,10 @@ std::unique_ptr<ClockedPlatform> MakePlatform(const Options& o) {
 // the display to the real one; ends the program after --to.
 class SceneRange : public SceneWatcher {
  public:
-  SceneRange(const Options& o, ClockedPlatform& shown) : o_(o), shown_(shown) {}
+  SceneRange(const Options& o, ClockedPlatform& shown, Progress& progress)
+      : o_(o), shown_(shown), progress_(progress) {}
   void BeforeScene(std::string_view name) override {
+    progress_.Scene(name);
     if (o_.From && name == *o_.From) {
       AttachPlatform(&shown_);
       shown_.SetMode(DisplayMode::Graphics);
@@ -63,6 +69,7 @@ class SceneRange : public SceneWatcher {
  private:
   const Options& o_;
   ClockedPlatform& shown_;
+  Progress& progress_;
 };
 
 void ReportBenchmark(Benchmark& bench, const Options& o) {
@@ -79,11 +86,27 @@ void ReportBenchmark(Benchmark& bench, const Options& o) {
   }
 }
 
-void AddSinks(ClockedPlatform& platform, const Options& o) {
-  if (o.Record) {
+// Video recording needs ffmpeg: found before anything runs, or the run does not start.
+std::string FfmpegFor(const Options& o) {
+  if (!o.Record || !VideoSink::IsVideoPath(*o.Record)) return {};
+  std::string ffmpeg = VideoSink::FindFfmpeg();
+  if (ffmpeg.empty()) {
+    throw Failure{2, "--record " + *o.Record + ": ffmpeg is not on PATH (install ffmpeg, or "
+                     "record PNG frames with --record DIR/)"};
+  }
+  return ffmpeg;
+}
+
+void AddSinks(ClockedPlatform& platform, const Options& o, const std::string& ffmpeg) {
+  if (o.Record && !ffmpeg.empty()) {
+    PixelSize size = WindowSizeFor(o.Scale, o.KeepAspect);
+    platform.AddSink(std::make_unique<VideoSink>(*o.Record, size.W, size.H, ffmpeg));
+  } else if (o.Record) {
     const std::string& path = *o.Record;
     if (!path.empty() && path.back() != '/' && !std::filesystem::is_directory(path)) {
-      throw Failure{2, "--record " + path + ": give a directory ending in / for PNG frames"};
+      throw Failure{2, "--record " + path +
+                           ": give a directory ending in / for PNG frames, or a video file "
+                           "(.mp4, .webm, .mkv, .gif)"};
     }
     platform.AddSink(std::make_unique<PngSink>(path));
   }
@@ -96,11 +119,15 @@ int Run(const Options& o, const BuildVariant& variant, const RunHooks& hooks) {
     font = LoadPsfFont(*o.Font);
     if (!font.Ok) throw Failure{2, font.Error};
   }
+  const std::string ffmpeg = FfmpegFor(o);
   std::unique_ptr<ClockedPlatform> platform = MakePlatform(o);
   if (o.Font) platform->SetFont(font.Font);
-  AddSinks(*platform, o);
+  // First among the sinks, so its line is ended before any sink's error is printed.
+  Progress progress(stderr, isatty(STDERR_FILENO) != 0, o.Quiet || !o.Headless || !o.Record);
+  platform->AddSink(std::make_unique<ProgressSink>(progress));
+  AddSinks(*platform, o, ffmpeg);
   InstallExitSignals();
-  SceneRange range(o, *platform);
+  SceneRange range(o, *platform, progress);
   std::unique_ptr<Benchmark> bench;
   if (o.Benchmark) {
     bench = std::make_unique<Benchmark>(*platform, &range);
