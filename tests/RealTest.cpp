@@ -113,3 +113,21 @@ TEST(Real, BitRoundingAgreesWithThePlainRule) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Real, TruncOnTheBitsAgreesWithTheLibrary) {
+  std::uint64_t s = 0x9e3779b97f4a7c15ull;
+  for (int i = 0; i < 1'000'000; ++i) {
+    s = s * 6364136223846793005ull + 1442695040888963407ull;
+    int e = static_cast<int>(s >> 58) - 8;  // magnitudes from 2^-8 to 2^55
+    Ext v = std::ldexp(static_cast<Ext>(s | 1) / std::ldexp(Ext(1), 64), e + 1);
+    if (s & 2) v = -v;
+    ASSERT_EQ(Trunc(v), static_cast<std::int64_t>(std::trunc(v))) << static_cast<double>(v);
+  }
+  for (Ext v : {0.0L, -0.0L, 0.999999L, 1.0L, -1.0L, 255.99L, -32768.5L, 4e18L}) {
+    EXPECT_EQ(Trunc(v), static_cast<std::int64_t>(std::trunc(v)));
+  }
+}
+
+}  // namespace

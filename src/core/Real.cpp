@@ -54,4 +54,13 @@ double RoundToReal(Ext value) {
 
 std::int64_t Round(Ext value) { return std::llrint(value); }
 
-std::int64_t Trunc(Ext value) { return static_cast<std::int64_t>(std::trunc(value)); }
+// On the bits as well: the x87 conversion would switch the rounding mode twice a call.
+std::int64_t Trunc(Ext value) {
+  ExtBits bits{};
+  std::memcpy(&bits, &value, 10);
+  const int exponent = (bits.SignExponent & 0x7fff) - kExtBias;
+  if (exponent < 0) return 0;
+  if (exponent > 62) return static_cast<std::int64_t>(std::trunc(value));  // out of range anyway
+  auto magnitude = static_cast<std::int64_t>(bits.Significand >> (63 - exponent));
+  return (bits.SignExponent & 0x8000) != 0 ? -magnitude : magnitude;
+}
