@@ -18,24 +18,23 @@ struct ShownRefresh {
 
 class CapturingSink : public FrameSink {
  public:
-  explicit CapturingSink(std::vector<ShownRefresh>* out, bool keepPictures = true)
-      : out_(out), keep_(keepPictures) {}
+  explicit CapturingSink(std::vector<ShownRefresh>* out) : out_(out) {}
   void Refresh(std::uint64_t index, std::int64_t timeNs, const Surface& screen,
                const Dac& dac) override {
-    out_->push_back({index, timeNs, keep_ ? screen : Surface{}, keep_ ? dac : Dac{}});
+    out_->push_back({index, timeNs, screen, dac});
   }
 
  private:
   std::vector<ShownRefresh>* out_;
-  bool keep_;
 };
 
-// A headless machine attached to the display for the lifetime of the fixture.
+// A headless machine attached to the display for the lifetime of the fixture; with
+// keepPictures, every refresh shown is kept in `shown` (64 kB each: not for whole runs).
 class HeadlessFixture {
  public:
   explicit HeadlessFixture(std::vector<ScriptedKey> keys = {}, bool keepPictures = true)
       : platform(std::move(keys)) {
-    platform.AddSink(std::make_unique<CapturingSink>(&shown, keepPictures));
+    if (keepPictures) platform.AddSink(std::make_unique<CapturingSink>(&shown));
     AttachPlatform(&platform);
   }
   ~HeadlessFixture() { AttachPlatform(nullptr); }
