@@ -56,4 +56,15 @@ TEST(KeyQueue, HoldsSixteenCharactersAndNeverSplitsAnExtendedKey) {
   EXPECT_EQ(q.Pop(), 59);
 }
 
+TEST(KeyQueue, AFloodStaysAtSixteenAndCannotSwallowEscape) {
+  KeyQueue q;
+  for (int i = 0; i < 5000; ++i) q.PushChar('x');
+  q.PushChar(27);
+  for (int i = 0; i < 5000; ++i) q.PushExtended(72);
+  q.PushChar(27);  // already there: nothing more
+  EXPECT_EQ(q.Size(), 16u);
+  for (int i = 0; i < 15; ++i) EXPECT_EQ(q.Pop(), 'x');
+  EXPECT_EQ(q.Pop(), 27);
+}
+
 }  // namespace

@@ -1,7 +1,12 @@
 #include "platform/KeyQueue.h"
 
 void KeyQueue::PushChar(std::uint8_t c) {
-  if (chars_.size() < kCapacity) chars_.push_back(c);
+  if (chars_.size() < kCapacity) {
+    chars_.push_back(c);
+  } else if (c == 27 && chars_.back() != 27) {
+    // A full buffer drops keys, but never the way out: Escape takes the newest place.
+    chars_.back() = 27;
+  }
 }
 
 void KeyQueue::PushExtended(std::uint8_t scanCode) {

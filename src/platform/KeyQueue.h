@@ -1,5 +1,6 @@
 #pragma once
-// The keyboard buffer: 16 characters, like the PC's; keys that do not fit are dropped.
+// The keyboard buffer: 16 characters, like the PC's; keys that do not fit are dropped,
+// except Escape, which a flood of keys must not swallow.
 
 #include <cstdint>
 #include <deque>
