@@ -14,6 +14,8 @@ constexpr MappedKey Ext(std::uint8_t scanCode) {
 }
 constexpr MappedKey kNothing{};
 constexpr MappedKey kToggle{KeyAction::ToggleFullscreen, 0};
+constexpr MappedKey kPause{KeyAction::Pause, 0};
+constexpr MappedKey kScreenshot{KeyAction::Screenshot, 0};
 
 std::vector<std::uint8_t> Drain(KeyQueue& keys) {
   std::vector<std::uint8_t> out;
@@ -48,7 +50,6 @@ TEST(KeyMapping, KeyPressesGiveControlCharactersOrPcScanCodes) {
       {SDLK_F2, KMOD_NONE, Ext(60)},
       {SDLK_F9, KMOD_NONE, Ext(67)},
       {SDLK_F10, KMOD_NONE, Ext(68)},
-      {SDLK_F12, KMOD_NONE, Ext(134)},
       // The keypad navigates with Num Lock off and types digits (as text) with it on.
       {SDLK_KP_8, KMOD_NONE, Ext(72)},
       {SDLK_KP_7, KMOD_NONE, Ext(71)},
@@ -72,10 +73,14 @@ TEST(KeyMapping, KeyPressesGiveControlCharactersOrPcScanCodes) {
       {SDLK_NUMLOCKCLEAR, KMOD_NONE, kNothing},
       {SDLK_PRINTSCREEN, KMOD_NONE, kNothing},
       {SDLK_F13, KMOD_NONE, kNothing},
-      // The fullscreen toggles are for the window, not the demo.
+      // The fullscreen toggles, Pause and the screenshot key are for the window, not the demo.
       {SDLK_F11, KMOD_NONE, kToggle},
       {SDLK_RETURN, KMOD_LALT, kToggle},
       {SDLK_KP_ENTER, KMOD_RALT, kToggle},
+      {SDLK_PAUSE, KMOD_NONE, kPause},
+      {SDLK_PAUSE, KMOD_LCTRL, kPause},
+      {SDLK_F12, KMOD_NONE, kScreenshot},
+      {SDLK_F12, KMOD_LSHIFT, kScreenshot},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(MapKeyDown(c.Key, c.Mod, false), c.Want) << SDL_GetKeyName(c.Key) << " mod " << c.Mod;
@@ -87,11 +92,14 @@ TEST(KeyMapping, RepeatsArePressesButDoNotToggleAgain) {
   EXPECT_EQ(MapKeyDown(SDLK_ESCAPE, KMOD_NONE, true), Char(27));
   EXPECT_EQ(MapKeyDown(SDLK_F11, KMOD_NONE, true), kNothing);
   EXPECT_EQ(MapKeyDown(SDLK_RETURN, KMOD_LALT, true), kNothing);
+  EXPECT_EQ(MapKeyDown(SDLK_PAUSE, KMOD_NONE, true), kNothing);
+  EXPECT_EQ(MapKeyDown(SDLK_F12, KMOD_NONE, true), kNothing);
 }
 
-TEST(KeyMapping, F11WouldBeScanCode133) {
-  // Only the toggle keeps F11 from the demo; its code is still the PC's.
+TEST(KeyMapping, F11AndF12WouldBeScanCodes133And134) {
+  // Only the window's use keeps them from the demo; their codes are still the PC's.
   EXPECT_EQ(ExtendedScanCode(SDLK_F11), 133);
+  EXPECT_EQ(ExtendedScanCode(SDLK_F12), 134);
   EXPECT_EQ(ExtendedScanCode(SDLK_a), 0);
 }
 

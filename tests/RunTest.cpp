@@ -3,6 +3,7 @@
 #include "app/Run.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <fstream>
@@ -106,6 +107,23 @@ TEST(Run, ASeededHeadlessRunLogsTheSameFramesEveryTime) {
   EXPECT_GT(Lines(la), 500);
   EXPECT_EQ(la, lb);
   EXPECT_EQ(la.rfind("0 0.000 ", 0), 0u);
+}
+
+long MaxRssKb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+TEST(Run, RunsInOneProcessLeaveNothingBehind) {
+  // Each run allocates its pages and releases them; repeated runs do not grow.
+  std::vector<long> rss;
+  for (int run = 0; run < 3; ++run) {
+    Outcome o = RunWith(kFrant, {"--headless", "--seed", "3", "--to", "rotozoom"});
+    ASSERT_EQ(o.Code, 0) << o.Err;
+    rss.push_back(MaxRssKb());
+  }
+  EXPECT_LE(rss[2], rss[0] + 1024);
 }
 
 }  // namespace

@@ -2,13 +2,57 @@
 // without a display.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <png.h>
 
+#include <atomic>
+#include <csignal>
 #include <cstring>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <regex>
+#include <thread>
+#include <vector>
 
 #include "platform/SdlPlatform.h"
+#include "platform/Signals.h"
 #include "video/ExitProgram.h"
 
 namespace {
+
+// A clock that moves only when a test moves it.
+std::atomic<std::uint64_t> gTicks = 0;
+std::uint64_t FakeCounter() {
+  return gTicks;
+}
+
+// The current directory for one test: a fresh one, removed afterwards.
+class TempDir {
+ public:
+  TempDir() {
+    char name[] = "/tmp/frant-shots-XXXXXX";
+    path_ = mkdtemp(name);
+    back_ = std::filesystem::current_path();
+    std::filesystem::current_path(path_);
+  }
+  ~TempDir() {
+    std::filesystem::current_path(back_);
+    std::filesystem::remove_all(path_);
+  }
+  const std::filesystem::path& Path() const { return path_; }
+  std::vector<std::string> Files() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+ private:
+  std::filesystem::path path_;
+  std::filesystem::path back_;
+};
 
 struct Rgb {
   int R, G, B;
@@ -46,11 +90,54 @@ class SdlPlatformTest : public ::testing::Test {
     SDL_PushEvent(&event);
   }
 
+  static void Push(Uint32 type, Uint8 windowEvent = 0) {
+    SDL_Event event{};
+    event.type = type;
+    event.window.event = windowEvent;
+    SDL_PushEvent(&event);
+  }
+
   static void PushText(const char* text) {
     SDL_Event event{};
     event.type = SDL_TEXTINPUT;
     std::strncpy(event.text.text, text, sizeof event.text.text - 1);
     SDL_PushEvent(&event);
+  }
+
+  struct PauseRun {
+    bool Pressed = false;
+    std::optional<int> ExitCode;
+    std::string Title;  // while paused
+  };
+
+  // Presses Pause and, once the demo is held inside KeyPressed, acts as the user from another
+  // thread.
+  static PauseRun WhilePaused(SdlPlatform& platform, const std::function<void()>& user) {
+    PushKeyDown(SDLK_PAUSE);
+    PauseRun run;
+    std::atomic<bool> returned = false;
+    std::thread thread([&] {
+      while (!platform.Paused()) {
+        if (returned) return;
+        std::this_thread::yield();
+      }
+      run.Title = SDL_GetWindowTitle(platform.Window());
+      user();
+    });
+    try {
+      run.Pressed = platform.KeyPressed();
+    } catch (const ExitProgram& exit) {
+      run.ExitCode = exit.Code;
+    }
+    returned = true;
+    thread.join();
+    return run;
+  }
+
+  void ShowPicture(SdlPlatform& platform) {
+    platform.Attach(&screen, &dac);
+    platform.SetMode(DisplayMode::Graphics);
+    platform.Show(0, screen, dac);
   }
 
   // Left half colour 1, right half colour 2.
@@ -158,6 +245,116 @@ TEST_F(SdlPlatformTest, ClosingTheWindowLeavesLikeEscape) {
     FAIL() << "no exit";
   } catch (const ExitProgram& exit) {
     EXPECT_EQ(exit.Code, 0);
+  }
+}
+
+TEST_F(SdlPlatformTest, PauseHoldsTheDemoWithItsClockStoppedAndQueuesOtherKeys) {
+  gTicks = 0;
+  auto platform = Open({.Counter = FakeCounter});
+  ASSERT_NE(platform, nullptr);
+  const std::uint64_t second = SDL_GetPerformanceFrequency();
+  gTicks += second;
+  ASSERT_EQ(platform->DisplayTimeNs(), 1'000'000'000);
+
+  PauseRun run = WhilePaused(*platform, [&] {
+    gTicks += 3600 * second;
+    PushText("x");
+    PushKeyDown(SDLK_F1);
+    PushKeyDown(SDLK_PAUSE);
+  });
+  EXPECT_TRUE(run.Pressed);
+  EXPECT_EQ(run.Title, "frant (paused)");
+  EXPECT_STREQ(SDL_GetWindowTitle(platform->Window()), "frant");
+  EXPECT_EQ(platform->DisplayTimeNs(), 1'000'000'000);  // the paused hour is skipped
+  gTicks += second;
+  EXPECT_EQ(platform->DisplayTimeNs(), 2'000'000'000);
+  const std::uint8_t want[] = {'x', 0, 59};  // and no trace of Pause
+  for (std::uint8_t c : want) EXPECT_EQ(platform->ReadKey(), c);
+  EXPECT_FALSE(platform->KeyPressed());
+}
+
+TEST_F(SdlPlatformTest, EscapeClosingOrASignalLeaveEvenWhilePaused) {
+  struct Case {
+    const char* Name;
+    std::function<void()> User;
+    int Code;
+  };
+  const Case cases[] = {
+      {"escape", [] { PushKeyDown(SDLK_ESCAPE); }, 0},
+      {"quit", [] { Push(SDL_QUIT); }, 0},
+      {"close", [] { Push(SDL_WINDOWEVENT, SDL_WINDOWEVENT_CLOSE); }, 0},
+      // Any event wakes the wait at once; the signal is seen there.
+      {"signal",
+       [] {
+         RaiseExitSignalForTest(SIGTERM);
+         Push(SDL_USEREVENT);
+       },
+       128 + SIGTERM},
+  };
+  for (const Case& c : cases) {
+    auto platform = Open();
+    ASSERT_NE(platform, nullptr);
+    PauseRun run = WhilePaused(*platform, c.User);
+    RaiseExitSignalForTest(0);
+    EXPECT_EQ(run.Title, "frant (paused)") << c.Name;
+    EXPECT_EQ(run.ExitCode, c.Code) << c.Name;
+    EXPECT_FALSE(platform->Paused()) << c.Name;
+  }
+}
+
+TEST_F(SdlPlatformTest, F12SavesTheLetterboxedPictureAsAnRgbPngUnderAFreshName) {
+  auto platform = Open();
+  ASSERT_NE(platform, nullptr);
+  ShowPicture(*platform);
+  TempDir dir;
+  PushKeyDown(SDLK_F12);
+  PushKeyDown(SDLK_F12);
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(platform->KeyPressed());
+  std::string said = testing::internal::GetCapturedStderr();
+
+  std::vector<std::string> files = dir.Files();
+  ASSERT_EQ(files.size(), 2u);  // the second, in the same second, takes a -1 name
+  const std::regex name(R"(frant-\d{8}-\d{6}(-1)?\.png)");
+  for (const std::string& file : files) {
+    EXPECT_TRUE(std::regex_match(file, name)) << file;
+    EXPECT_NE(said.find("frant: saved screenshot " + file + "\n"), std::string::npos) << said;
+  }
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  ASSERT_NE(png_image_begin_read_from_file(&image, files[0].c_str()), 0) << image.message;
+  EXPECT_EQ(image.width, 960u);
+  EXPECT_EQ(image.height, 720u);
+  image.format = PNG_FORMAT_RGB;
+  std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
+  ASSERT_NE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr), 0) << image.message;
+  auto at = [&](int x, int y) {
+    const std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * 960 + x) * 3];
+    return Rgb{p[0], p[1], p[2]};
+  };
+  EXPECT_EQ(at(0, 0), PixelAt(*platform, 0, 0));
+  EXPECT_EQ(at(479, 719), PixelAt(*platform, 479, 719));
+  EXPECT_EQ(at(480, 0), PixelAt(*platform, 480, 0));
+  EXPECT_EQ(at(959, 719), PixelAt(*platform, 959, 719));
+}
+
+TEST_F(SdlPlatformTest, AScreenshotThatCannotBeSavedIsOneLineAndTheDemoGoesOn) {
+  auto platform = Open();
+  ASSERT_NE(platform, nullptr);
+  TempDir dir;
+  for (bool shown : {false, true}) {
+    if (shown) {
+      ShowPicture(*platform);
+      std::filesystem::remove(dir.Path());  // nowhere to write
+    }
+    PushKeyDown(SDLK_F12);
+    PushText("k");
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(platform->KeyPressed());
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(platform->ReadKey(), 'k');
+    EXPECT_EQ(said.rfind("frant: no screenshot: ", 0), 0u) << said;
+    EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
   }
 }
 

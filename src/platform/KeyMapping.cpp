@@ -39,6 +39,11 @@ bool TypesText(SDL_Keycode key) {
   return key == SDLK_KP_5 || KeypadNavigation(key) != SDLK_UNKNOWN;
 }
 
+// A window key held down acts once: no flicker, no pile of pictures.
+MappedKey WindowKey(KeyAction action, bool repeat) {
+  return {repeat ? KeyAction::None : action, 0};
+}
+
 }  // namespace
 
 std::uint8_t ExtendedScanCode(SDL_Keycode key) {
@@ -75,9 +80,10 @@ std::uint8_t ExtendedScanCode(SDL_Keycode key) {
 
 MappedKey MapKeyDown(SDL_Keycode key, std::uint16_t mod, bool repeat) {
   if (key == SDLK_F11 || (IsEnter(key) && (mod & KMOD_ALT) != 0)) {
-    // Holding the toggle down must not make the window flicker.
-    return {repeat ? KeyAction::None : KeyAction::ToggleFullscreen, 0};
+    return WindowKey(KeyAction::ToggleFullscreen, repeat);
   }
+  if (key == SDLK_PAUSE) return WindowKey(KeyAction::Pause, repeat);
+  if (key == SDLK_F12) return WindowKey(KeyAction::Screenshot, repeat);
   if (IsEnter(key)) return {KeyAction::Char, 13};
   if (key == SDLK_ESCAPE) return {KeyAction::Char, 27};
   if (key == SDLK_BACKSPACE) return {KeyAction::Char, 8};

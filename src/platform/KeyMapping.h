@@ -9,7 +9,8 @@
 
 #include "platform/KeyQueue.h"
 
-enum class KeyAction { None, Char, Extended, ToggleFullscreen };
+// The window keeps the fullscreen toggle, Pause and the screenshot key from the demo.
+enum class KeyAction { None, Char, Extended, ToggleFullscreen, Pause, Screenshot };
 
 struct MappedKey {
   KeyAction Action = KeyAction::None;

@@ -5,15 +5,23 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <stdexcept>
 #include <thread>
 
 #include "platform/KeyMapping.h"
+#include "platform/Screenshot.h"
 #include "platform/Signals.h"
 #include "video/ExitProgram.h"
 
 namespace {
+
+constexpr const char* kTitle = "frant";
+constexpr const char* kPausedTitle = "frant (paused)";
+// How often a paused window looks for SIGINT or SIGTERM, which do not end its event wait.
+constexpr int kPausedSignalCheckMs = 250;
 
 std::string SdlError(const char* what) {
   return std::string(what) + ": " + SDL_GetError();
@@ -62,6 +70,7 @@ std::unique_ptr<SdlPlatform> SdlPlatform::Create(const WindowOptions& options, s
 std::string SdlPlatform::Open(const WindowOptions& options) {
   if (options.Scale < 1) return "the window scale must be at least 1";
   keepAspect_ = options.KeepAspect;
+  counter_ = options.Counter != nullptr ? options.Counter : SDL_GetPerformanceCounter;
   // SIGINT and SIGTERM stay with our own handlers, which give the signal's exit code.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return SdlError("cannot start SDL video");
@@ -70,8 +79,8 @@ std::string SdlPlatform::Open(const WindowOptions& options) {
   PixelSize size = WindowSizeFor(options.Scale, options.KeepAspect);
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.Fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window_ = SDL_CreateWindow("frant", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.W,
-                             size.H, flags);
+  window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.W, size.H,
+                             flags);
   if (window_ == nullptr) return SdlError("cannot open a window");
   renderer_ = CreateRenderer(window_);
   if (renderer_ == nullptr) return SdlError("cannot draw in the window");
@@ -87,7 +96,7 @@ std::string SdlPlatform::Open(const WindowOptions& options) {
   SDL_ShowCursor(options.Fullscreen ? SDL_DISABLE : SDL_ENABLE);
   Redraw();
   frequency_ = SDL_GetPerformanceFrequency();
-  startTicks_ = SDL_GetPerformanceCounter();
+  startTicks_ = counter_();
   return {};
 }
 
@@ -106,7 +115,7 @@ void SdlPlatform::DropTextures() {
 }
 
 std::int64_t SdlPlatform::NowNs() {
-  return TicksToNs(SDL_GetPerformanceCounter() - startTicks_, frequency_);
+  return TicksToNs(counter_() - startTicks_, frequency_);
 }
 
 std::uint32_t SdlPlatform::TimeOfDaySeed() {
@@ -161,13 +170,17 @@ void SdlPlatform::Upload() {
   SDL_UnlockTexture(screenTexture_);
 }
 
+PixelSize SdlPlatform::WindowPrescale(const PixelRect& dest) {
+  SDL_RendererInfo info{};
+  SDL_GetRendererInfo(renderer_, &info);
+  return Prescale(dest.W, dest.H, info.max_texture_width, info.max_texture_height);
+}
+
 // The picture enlarged by whole pixels, ready to be smoothed into the letterbox; null when
 // the renderer cannot draw into textures.
 SDL_Texture* SdlPlatform::PrescaledTexture(const PixelRect& dest) {
   if (!targetsWork_) return nullptr;
-  SDL_RendererInfo info{};
-  SDL_GetRendererInfo(renderer_, &info);
-  PixelSize scale = Prescale(dest.W, dest.H, info.max_texture_width, info.max_texture_height);
+  PixelSize scale = WindowPrescale(dest);
   if (prescaled_ != nullptr && scale == prescale_) return prescaled_;
   DropTextures();
   prescaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
@@ -212,14 +225,9 @@ void SdlPlatform::Handle(const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT:
       throw ExitProgram{0};
-    case SDL_KEYDOWN: {
-      const SDL_Keysym& key = event.key.keysym;
-      MappedKey mapped = MapKeyDown(key.sym, key.mod, event.key.repeat != 0);
-      if (mapped.Action == KeyAction::Char) Keys().PushChar(mapped.Code);
-      if (mapped.Action == KeyAction::Extended) Keys().PushExtended(mapped.Code);
-      if (mapped.Action == KeyAction::ToggleFullscreen) ToggleFullscreen();
+    case SDL_KEYDOWN:
+      HandleKey(event.key);
       break;
-    }
     case SDL_TEXTINPUT:
       PushTextInput(event.text.text, Keys());
       break;
@@ -237,6 +245,74 @@ void SdlPlatform::Handle(const SDL_Event& event) {
       break;
     default:
       break;
+  }
+}
+
+void SdlPlatform::HandleKey(const SDL_KeyboardEvent& key) {
+  MappedKey mapped = MapKeyDown(key.keysym.sym, key.keysym.mod, key.repeat != 0);
+  switch (mapped.Action) {
+    case KeyAction::Char:
+      // A paused demo cannot read Escape, so it leaves at once.
+      if (paused_ && mapped.Code == 27) throw ExitProgram{0};
+      Keys().PushChar(mapped.Code);
+      break;
+    case KeyAction::Extended:
+      Keys().PushExtended(mapped.Code);
+      break;
+    case KeyAction::ToggleFullscreen:
+      ToggleFullscreen();
+      break;
+    case KeyAction::Pause:
+      if (paused_) {
+        paused_ = false;
+      } else {
+        Pause();
+      }
+      break;
+    case KeyAction::Screenshot:
+      Screenshot();
+      break;
+    case KeyAction::None:
+      break;
+  }
+}
+
+// Keeps the demo inside this call until Pause comes again; the display clock skips the wait.
+// The window still redraws, toggles, saves pictures and queues keys.
+void SdlPlatform::Pause() {
+  const std::uint64_t from = counter_();
+  SDL_SetWindowTitle(window_, kPausedTitle);
+  paused_ = true;
+  try {
+    while (paused_) {
+      if (int signal = PendingExitSignal(); signal != 0) throw ExitProgram{128 + signal};
+      SDL_Event event;
+      if (SDL_WaitEventTimeout(&event, kPausedSignalCheckMs) != 0) Handle(event);
+      if (needsRedraw_) Redraw();
+    }
+  } catch (...) {
+    paused_ = false;
+    throw;
+  }
+  startTicks_ += counter_() - from;
+  SDL_SetWindowTitle(window_, kTitle);
+}
+
+void SdlPlatform::Screenshot() {
+  if (!hasPicture_) {
+    std::fprintf(stderr, "frant: no screenshot: the window shows no picture yet\n");
+    return;
+  }
+  int w = 0;
+  int h = 0;
+  SDL_GetRendererOutputSize(renderer_, &w, &h);
+  PixelRect dest = LetterboxRect(w, h, keepAspect_);
+  try {
+    std::string name =
+        SaveScreenshot(picture_, pictureDac_, {dest.W, dest.H}, WindowPrescale(dest));
+    std::fprintf(stderr, "frant: saved screenshot %s\n", name.c_str());
+  } catch (const std::runtime_error& e) {
+    std::fprintf(stderr, "frant: no screenshot: %s\n", e.what());
   }
 }
 

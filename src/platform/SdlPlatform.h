@@ -1,7 +1,9 @@
 #pragma once
 // The window backend: every refresh shown in a resizable, letterboxed SDL2 window, paced by
 // its own 70 Hz clock. It sleeps between refreshes and drops those it has fallen behind on.
+// Pause stops the demo and its clock until pressed again; F12 saves what the window shows.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -13,11 +15,15 @@ struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
 union SDL_Event;
+struct SDL_KeyboardEvent;
 
 struct WindowOptions {
   bool Fullscreen = false;
   int Scale = 3;  // the window is 320 x 240 (or 320 x 200 without KeepAspect) times this
   bool KeepAspect = true;
+  // The clock's tick source at SDL's performance frequency; SDL's counter when null. Tests
+  // give their own, so that time passes without waiting.
+  std::uint64_t (*Counter)() = nullptr;
 };
 
 // Nanoseconds in `ticks` of a counter running at `frequency` per second, without overflow
@@ -39,6 +45,8 @@ class SdlPlatform : public ClockedPlatform {
   void Show(std::int64_t n, const Surface& screen, const Dac& dac) override;
   void ToggleFullscreen();
   bool IsFullscreen() const;
+  // True while Pause holds the demo; safe to ask from another thread.
+  bool Paused() const { return paused_; }
   SDL_Window* Window() const { return window_; }
 
  protected:
@@ -51,6 +59,10 @@ class SdlPlatform : public ClockedPlatform {
   SdlPlatform() = default;
   std::string Open(const WindowOptions& options);
   void Handle(const SDL_Event& event);
+  void HandleKey(const SDL_KeyboardEvent& key);
+  void Pause();
+  void Screenshot();
+  PixelSize WindowPrescale(const PixelRect& dest);
   void Redraw();
   void Upload();
   SDL_Texture* PrescaledTexture(const PixelRect& dest);
@@ -65,7 +77,9 @@ class SdlPlatform : public ClockedPlatform {
   bool sdlStarted_ = false;
   bool keepAspect_ = true;
 
-  std::uint64_t startTicks_ = 0;
+  std::uint64_t (*counter_)() = nullptr;
+  std::uint64_t startTicks_ = 0;  // moves on by every paused stretch, so the clock skips it
+  std::atomic<bool> paused_ = false;
   std::uint64_t frequency_ = 1;
 
   // The last picture, kept so that an exposed or resized window can be drawn again.
