@@ -48,7 +48,7 @@ class Journal : public SceneWatcher {
 
 struct DemoRun {
   explicit DemoRun(std::vector<ScriptedKey> keys = {{Ms(2000), false, ' '}})
-      : fixture(std::move(keys), false), journal(fixture.platform) {}
+      : fixture(std::move(keys)), journal(fixture.platform) {}
   int Play(std::uint32_t seed = 1) {
     DemoConfig config{kBannerFrant, nullptr, seed, &journal};
     return PlayDemo(fixture.platform, config);
@@ -65,7 +65,7 @@ struct DemoRun {
     }
     return true;
   }
-  HeadlessFixture fixture;
+  BareHeadless fixture;
   Journal journal;
 };
 

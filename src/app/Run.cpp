@@ -39,13 +39,13 @@ std::unique_ptr<ClockedPlatform> MakePlatform(const Options& o) {
   KeyScriptResult keys = ParseKeyScript(o.Keys.value_or(kHeadlessDefaultKeys));
   if (!keys.Ok) throw Failure{2, "--keys: " + keys.Error};
   if (o.Headless) return std::make_unique<HeadlessPlatform>(std::move(keys.Keys));
-  if (o.Keys) throw Failure{2, "--keys plays a script on the virtual clock: add --headless"};
   std::string error;
   auto window = SdlPlatform::Create(WindowOptions{o.Fullscreen, o.Scale, o.KeepAspect}, error);
   if (!window) {
     throw Failure{2, "cannot open a window (" + error +
                          "); use --headless, with --record DIR/, to run without a display"};
   }
+  if (o.Keys) window->SetKeyScript(std::move(keys.Keys));
   return window;
 }
 

@@ -28,6 +28,32 @@ void ClockedPlatform::SetMode(DisplayMode mode) {
   mode_ = mode;
 }
 
+void ClockedPlatform::SetKeyScript(std::vector<ScriptedKey> script) {
+  script_ = std::move(script);
+  nextScripted_ = 0;
+}
+
+void ClockedPlatform::PressAt(std::int64_t timeNs, std::uint8_t c, bool extended) {
+  ScriptedKey key{timeNs, extended, c};
+  auto at = std::upper_bound(
+      script_.begin() + static_cast<std::ptrdiff_t>(nextScripted_), script_.end(), key,
+      [](const ScriptedKey& a, const ScriptedKey& b) { return a.TimeNs < b.TimeNs; });
+  script_.insert(at, key);
+}
+
+void ClockedPlatform::Pump() {
+  PumpEvents();
+  const std::int64_t now = NowNs();
+  while (nextScripted_ < script_.size() && script_[nextScripted_].TimeNs <= now) {
+    const ScriptedKey& key = script_[nextScripted_++];
+    if (key.Extended) {
+      keys_.PushExtended(key.Code);
+    } else {
+      keys_.PushChar(key.Code);
+    }
+  }
+}
+
 void ClockedPlatform::AddSink(std::unique_ptr<FrameSink> sink) {
   sinks_.push_back(std::move(sink));
 }
@@ -54,10 +80,11 @@ void ClockedPlatform::RunTo(std::int64_t t, bool wakeOnKey) {
     std::int64_t now = NowNs();
     if (now >= t) break;
     std::int64_t next = std::min(t, RefreshTimeNs(NextRefreshAfter(now)));
+    if (wakeOnKey && ScriptedKeysLeft()) next = std::max(now, std::min(next, script_[nextScripted_].TimeNs));
     SleepUntil(next, wakeOnKey);
     ShowRefreshesUpTo(NextRefreshAfter(NowNs()) - 1);
     if (wakeOnKey) {
-      PumpEvents();
+      Pump();
       if (!keys_.Empty()) break;
     }
   }
@@ -68,13 +95,13 @@ void ClockedPlatform::WaitRetrace() {
   ++retraceWaits_;
   std::int64_t n = NextRefreshAfter(NowNs());
   RunTo(RefreshTimeNs(n), false);
-  PumpEvents();
+  Pump();
 }
 
 void ClockedPlatform::Delay(std::uint32_t ms) {
   Enter();
   RunTo(NowNs() + static_cast<std::int64_t>(ms) * 1'000'000, false);
-  PumpEvents();
+  Pump();
 }
 
 // A scene's last key test and the key flush after it make two polls in a row; only a
@@ -84,11 +111,11 @@ constexpr int kTightPolls = 2;
 bool ClockedPlatform::KeyPressed() {
   bool idle = falsePolls_ >= kTightPolls;
   Enter(true);
-  PumpEvents();
+  Pump();
   if (keys_.Empty() && idle) {
     // A tight poll: wait for the next refresh or key instead of spinning.
     RunTo(RefreshTimeNs(NextRefreshAfter(NowNs())), true);
-    PumpEvents();
+    Pump();
   }
   falsePolls_ = keys_.Empty() ? falsePolls_ + 1 : 0;
   return !keys_.Empty();
@@ -96,7 +123,7 @@ bool ClockedPlatform::KeyPressed() {
 
 std::uint8_t ClockedPlatform::ReadKey() {
   Enter();
-  PumpEvents();
+  Pump();
   while (keys_.Empty()) {
     if (!KeysCanArrive()) {
       throw std::runtime_error("the demo waits for a key that the key script never presses");

@@ -8,6 +8,7 @@
 
 #include "platform/FrameSink.h"
 #include "platform/KeyQueue.h"
+#include "platform/KeyScript.h"
 #include "platform/Platform.h"
 
 // Refresh n falls at exactly n / 70 s of the display clock.
@@ -26,6 +27,9 @@ class ClockedPlatform : public Platform {
   const RomFontData& Font() const override { return *font_; }
 
   void SetFont(const RomFontData& font) { font_ = &font; }
+  // Keys pressed at display times, besides any the backend's own keyboard gives.
+  void SetKeyScript(std::vector<ScriptedKey> script);
+  void PressAt(std::int64_t timeNs, std::uint8_t c, bool extended = false);
   void AddSink(std::unique_ptr<FrameSink> sink);
   void CloseSinks();
   std::int64_t DisplayTimeNs() { return NowNs(); }
@@ -52,8 +56,11 @@ class ClockedPlatform : public Platform {
 
   // Every public call goes through here: a pending signal leaves the program.
   void Enter(bool isPoll = false);
+  bool ScriptedKeysLeft() const { return nextScripted_ < script_.size(); }
 
  private:
+  // The backend's events and the scripted keys that are due.
+  void Pump();
   void ShowRefreshesUpTo(std::int64_t n);
   void RunTo(std::int64_t t, bool wakeOnKey);
 
@@ -66,4 +73,6 @@ class ClockedPlatform : public Platform {
   std::uint64_t retraceWaits_ = 0;
   KeyQueue keys_;
   std::vector<std::unique_ptr<FrameSink>> sinks_;
+  std::vector<ScriptedKey> script_;
+  std::size_t nextScripted_ = 0;
 };
