@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <string>
 
+#include "platform/OneLine.h"
 #include "scenes/Sequence.h"
 
 namespace {
@@ -69,7 +70,7 @@ ParseResult ParseOptions(int argc, const char* const* argv, const std::string& p
   } catch (const CLI::ParseError& e) {
     result.What = ParseResult::Exit;
     result.ExitCode = 2;
-    result.Error = programName + ": " + e.what();
+    result.Error = programName + ": " + OneLine(e.what());
   }
   return result;
 }

@@ -8,6 +8,8 @@
 #include <optional>
 #include <utility>
 
+#include "platform/OneLine.h"
+
 namespace {
 
 struct NamedKey {
@@ -40,8 +42,10 @@ std::optional<std::int64_t> ParseSeconds(const std::string& text) {
     }
   }
   if (points > 1 || digits == 0) return std::nullopt;
-  long double seconds = std::strtold(text.c_str(), nullptr);
-  return static_cast<std::int64_t>(std::llround(seconds * 1e9L));
+  const long double ns = std::round(std::strtold(text.c_str(), nullptr) * 1e9L);
+  // Twelve digits can be more seconds than a 64-bit count of nanoseconds holds.
+  if (ns >= 0x1p63L) return std::nullopt;
+  return static_cast<std::int64_t>(ns);
 }
 
 std::optional<ScriptedKey> ParseKey(const std::string& text) {
@@ -74,7 +78,7 @@ KeyScriptResult ParseKeyScript(const std::string& script) {
       key = ParseKey(item.substr(colon + 1));
     }
     if (!time || !key) {
-      result.Error = "bad key script item \"" + item +
+      result.Error = "bad key script item \"" + OneLine(item) +
                      "\": expected SECONDS:KEY, e.g. 2.5:space or 10:esc";
       result.Keys.clear();
       return result;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/Font.h"
+#include "platform/OneLine.h"
 
 namespace {
 
@@ -98,7 +99,8 @@ FontLoadResult ParsePsfFont(const std::uint8_t* data, std::size_t size) {
 }
 
 FontLoadResult LoadPsfFont(const std::string& path) {
-  const auto fail = [&path](const std::string& why) { return Refuse(path + ": " + why); };
+  const std::string shown = OneLine(path);
+  const auto fail = [&shown](const std::string& why) { return Refuse(shown + ": " + why); };
   const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
                                                              &std::fclose);
   if (!file) return fail(std::strerror(errno));
@@ -108,6 +110,6 @@ FontLoadResult LoadPsfFont(const std::string& path) {
   if (std::ferror(file.get())) return fail(std::strerror(errno));
   if (size > kMaxFileSize) return fail("larger than 1 MiB; not a console font");
   FontLoadResult result = ParsePsfFont(data.data(), size);
-  if (!result.Ok) result.Error = path + ": " + result.Error;
+  if (!result.Ok) result.Error = shown + ": " + result.Error;
   return result;
 }
