@@ -1,0 +1,26 @@
+// The headless key script on arbitrary text: either a list of keys in time order at
+// non-negative times, or nothing and a one-line reason.
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "platform/KeyScript.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const KeyScriptResult result =
+      ParseKeyScript(std::string(reinterpret_cast<const char*>(data), size));
+  if (!result.Ok) {
+    if (!result.Keys.empty() || result.Error.empty()) std::abort();
+    if (result.Error.find('\n') != std::string::npos) std::abort();
+    return 0;
+  }
+  if (result.Keys.empty() || !result.Error.empty()) std::abort();
+  std::int64_t last = 0;
+  for (const ScriptedKey& key : result.Keys) {
+    if (key.TimeNs < last) std::abort();
+    if (!key.Extended && (key.Code == 0 || key.Code > 126)) std::abort();
+    last = key.TimeNs;
+  }
+  return 0;
+}

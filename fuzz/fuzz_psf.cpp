@@ -1,0 +1,14 @@
+// The font loader on arbitrary bytes: it must refuse or accept, never read past the data,
+// and say why in one line when it refuses.
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "platform/Font.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const FontLoadResult result = ParsePsfFont(data, size);
+  if (result.Ok != result.Error.empty()) std::abort();
+  if (result.Error.find('\n') != std::string::npos) std::abort();
+  return 0;
+}
