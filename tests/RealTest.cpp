@@ -128,6 +128,61 @@ TEST(Real, TruncOnTheBitsAgreesWithTheLibrary) {
   for (Ext v : {0.0L, -0.0L, 0.999999L, 1.0L, -1.0L, 255.99L, -32768.5L, 4e18L}) {
     EXPECT_EQ(Trunc(v), static_cast<std::int64_t>(std::trunc(v)));
   }
+  // Past the 64-bit range the truncating store and the bits agree on the indefinite.
+  const Ext outside[] = {9.3e18L, -9.3e18L, 1e30L, -1e30L, -9223372036854775808.0L, HUGE_VALL, NAN};
+  for (Ext v : outside) {
+    EXPECT_EQ(Trunc(v), TruncFull(v)) << static_cast<double>(v);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Real, InlineStoreAgreesWithTheFullRoundingEverywhere) {
+  std::uint64_t s = 0x2545f4914f6cdd1dull;
+  auto next = [&s] {
+    s ^= s >> 12;
+    s ^= s << 25;
+    s ^= s >> 27;
+    return s * 0x2545f4914f6cdd1dull;
+  };
+  for (int i = 0; i < 2'000'000; ++i) {
+    std::uint64_t m = next() | (std::uint64_t{1} << 63);
+    if (i % 3 == 1) m |= 0xffffffull;  // tails that carry
+    if (i % 3 == 2) m = (m & ~0xffffffull) | 0x800000;
+    // Both edges of the inline range and past them.
+    int e = static_cast<int>(next() % 280) - 140;
+    Ext v = std::ldexp(static_cast<Ext>(m), e - 63);
+    if (i & 1) v = -v;
+    ASSERT_EQ(RoundToReal(v), RoundToRealFull(v)) << static_cast<double>(v);
+  }
+  for (int e = -140; e < 140; ++e) {
+    for (std::uint64_t m : {~std::uint64_t{0}, std::uint64_t{1} << 63}) {
+      Ext v = std::ldexp(static_cast<Ext>(m), e - 63);
+      ASSERT_EQ(RoundToReal(v), RoundToRealFull(v)) << e;
+      ASSERT_EQ(RoundToReal(-v), RoundToRealFull(-v)) << e;
+    }
+  }
+  const Ext specials[] = {0.0L, -0.0L, HUGE_VALL, -HUGE_VALL, NAN, LDBL_MAX, LDBL_TRUE_MIN, 1e-320L};
+  for (Ext v : specials) {
+    EXPECT_EQ(RoundToReal(v), RoundToRealFull(v)) << static_cast<double>(v);
+  }
+}
+
+TEST(Real, RoundAgreesWithTheLibrary) {
+  std::uint64_t s = 0x853c49e6748fea9bull;
+  for (int i = 0; i < 1'000'000; ++i) {
+    s = s * 6364136223846793005ull + 1442695040888963407ull;
+    const int e = static_cast<int>(s >> 58) - 8;
+    Ext v = std::ldexp(static_cast<Ext>(s | 1) / std::ldexp(Ext(1), 64), e + 1);
+    if (i % 4 == 1) v = std::floor(v) + 0.5L;  // exact halves
+    if (s & 2) v = -v;
+    ASSERT_EQ(Round(v), std::llrint(v)) << static_cast<double>(v);
+  }
+  for (Ext v : {0.0L, -0.0L, 0.5L, -0.5L, 1.5L, 2.5L, -2.5L, 4e18L, -9.3e18L, 1e19L, -1e30L}) {
+    EXPECT_EQ(Round(v), std::llrint(v)) << static_cast<double>(v);
+  }
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ double FromParts(bool negative, int exponent, std::uint64_t significand40) {
 
 // Rounds on the bits: add half of the dropped part to the magnitude, then cut it off,
 // which is round-to-nearest with ties away from zero.
-double RoundToReal(Ext value) {
+double RoundToRealFull(Ext value) {
   ExtBits bits{};
   std::memcpy(&bits, &value, 10);
   const bool negative = (bits.SignExponent & 0x8000) != 0;
@@ -52,10 +52,7 @@ double RoundToReal(Ext value) {
   return FromParts(negative, exponent, m >> kDropped);
 }
 
-std::int64_t Round(Ext value) { return std::llrint(value); }
-
-// On the bits as well: the x87 conversion would switch the rounding mode twice a call.
-std::int64_t Trunc(Ext value) {
+std::int64_t TruncFull(Ext value) {
   ExtBits bits{};
   std::memcpy(&bits, &value, 10);
   const int exponent = (bits.SignExponent & 0x7fff) - kExtBias;
