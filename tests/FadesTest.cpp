@@ -127,4 +127,15 @@ TEST(DarkenPage, LowersLitPixelsAndStopsAtZero) {
   }
 }
 
+TEST(DarkenPage, StraightThroughMemoryAgreesWithThePlainVisitForEveryByteAndAmount) {
+  Surface every;
+  for (int i = 0; i < kSurfaceBytes; ++i) every.Pixels[i] = static_cast<std::uint8_t>(i * 7);
+  for (int amount = 0; amount <= 255; ++amount) {
+    Surface fast = every, plain = every;
+    DarkenPage(static_cast<std::uint8_t>(amount), fast);
+    DarkenPagePlain(static_cast<std::uint8_t>(amount), plain);
+    ASSERT_EQ(fast.Pixels, plain.Pixels) << amount;
+  }
+}
+
 }  // namespace

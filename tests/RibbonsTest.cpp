@@ -177,4 +177,15 @@ TEST(RibbonTrails, Colour63TakesThirteenFramesToReachBlack) {
   EXPECT_EQ(seen, (std::vector<int>{58, 53, 48, 43, 38, 33, 28, 23, 18, 13, 8, 3, 0}));
 }
 
+TEST(RibbonTrails, StraightThroughMemoryAgreesWithThePlainVisitForEveryByte) {
+  Surface fast;
+  for (int i = 0; i < kSurfaceBytes; ++i) fast.Pixels[i] = static_cast<std::uint8_t>(i * 7);
+  Surface plain = fast;
+  for (int frame = 0; frame < 14; ++frame) {
+    FadeRibbonTrails(fast);
+    FadeRibbonTrailsPlain(plain);
+    ASSERT_EQ(fast.Pixels, plain.Pixels) << frame;
+  }
+}
+
 }  // namespace

@@ -85,13 +85,21 @@ void DrawRibbons(const DemoState& state, const RibbonsRun& run, Surface& page) {
 
 }  // namespace
 
-void FadeRibbonTrails(Surface& page) {
+void FadeRibbonTrailsPlain(Surface& page) {
   for (std::int16_t x = 0; x <= 319; ++x) {
     for (std::int16_t y = 0; y <= 199; ++y) {
       const int c = GetPixel(x, y, page);
       const int base = c / 64 * 64;
       if (c > base) PutPixel(x, y, static_cast<std::uint8_t>(std::max(c - 5, base)), page);
     }
+  }
+}
+
+// Each pixel on its own, straight through memory: 5 down while the ramp allows it, else
+// its base, which a pixel already at the base keeps.
+void FadeRibbonTrails(Surface& page) {
+  for (std::uint8_t& c : page.Pixels) {
+    c = (c & 63) >= 5 ? static_cast<std::uint8_t>(c - 5) : static_cast<std::uint8_t>(c & 0xc0);
   }
 }
 

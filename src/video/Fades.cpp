@@ -46,7 +46,7 @@ void FadeToBlack(PaletteTable& pal) {
   }
 }
 
-void DarkenPage(std::uint8_t amount, Surface& surface) {
+void DarkenPagePlain(std::uint8_t amount, Surface& surface) {
   for (std::int16_t x = 0; x <= 319; ++x) {
     for (std::int16_t y = 0; y <= 199; ++y) {
       int c = GetPixel(x, y, surface);
@@ -57,4 +57,10 @@ void DarkenPage(std::uint8_t amount, Surface& surface) {
       }
     }
   }
+}
+
+// No pixel depends on another, so the order of the visit is free: straight through
+// memory, which the compiler turns into vector code.
+void DarkenPage(std::uint8_t amount, Surface& surface) {
+  for (std::uint8_t& c : surface.Pixels) c = c > amount ? static_cast<std::uint8_t>(c - amount) : 0;
 }
