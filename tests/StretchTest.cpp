@@ -192,4 +192,43 @@ TEST(LerpIndex, RoundsTheMixWithFractionHeldToZeroOne) {
   }
 }
 
+// Spans over and past every edge, many sharing a start and lengths so that the kept source
+// positions are reused, others taking each other's slots; and the 16-bit extremes.
+TEST(StretchPlans, AgreeWithThePlainRuleOverADenseSampleOfSpans) {
+  std::uint32_t s = 12345;
+  auto next = [&s](int n) {
+    s = s * 1103515245u + 12345u;
+    return static_cast<int>((s >> 8) % static_cast<std::uint32_t>(n));
+  };
+  Surface source;
+  for (auto& p : source.Pixels) p = static_cast<std::uint8_t>(next(3) == 0 ? next(256) : 0);
+  Surface fast, plain;
+  for (auto& p : fast.Pixels) p = static_cast<std::uint8_t>(next(80));
+  plain = fast;
+  auto i16 = [](int v) { return static_cast<std::int16_t>(v); };
+  const int extremes[] = {-32768, -32767, -1, 0, 1, 32766, 32767};
+  for (int call = 0; call < 40000; ++call) {
+    int sf = next(420) - 50, st = next(420) - 50, df = next(420) - 50, dt = next(420) - 50;
+    if (call % 3 == 0) {  // one stretch's many lines
+      sf = 90, st = 110, df = 90 - call % 64, dt = 110 + call % 64;
+    }
+    if (call % 97 == 0) {
+      sf = extremes[next(7)], st = extremes[next(7)], df = extremes[next(7)], dt = extremes[next(7)];
+    }
+    const std::int16_t line = i16(next(330) - 5);
+    const std::int16_t toLine = i16(next(330) - 5);
+    if (call % 2 == 0) {
+      StretchColumn(line, i16(sf), i16(st), toLine, i16(df), i16(dt), source, fast);
+      StretchColumnPlain(line, i16(sf), i16(st), toLine, i16(df), i16(dt), source, plain);
+    } else {
+      StretchRow(i16(sf), i16(st), line, i16(df), i16(dt), toLine, source, fast);
+      StretchRowPlain(i16(sf), i16(st), line, i16(df), i16(dt), toLine, source, plain);
+    }
+    if (call % 500 == 0) {
+      ASSERT_EQ(fast.Pixels, plain.Pixels) << "call " << call;
+    }
+  }
+  EXPECT_EQ(fast.Pixels, plain.Pixels);
+}
+
 }  // namespace

@@ -1,5 +1,8 @@
 #include "raster/Stretch.h"
 
+#include <array>
+#include <vector>
+
 #include "raster/Shade.h"
 #include "video/Video.h"
 
@@ -16,8 +19,8 @@ std::int16_t Abs16(std::int16_t value) {
 // Lays source positions srcFrom..srcFrom + |srcTo - srcFrom| onto dstFrom..dstTo;
 // read(i) gives source pixel i along the span, light(j, level) shades destination pixel j.
 template <typename Read, typename Light>
-void StretchSpan(std::int16_t srcFrom, std::int16_t srcTo, std::int16_t dstFrom, std::int16_t dstTo,
-                 Read read, Light light) {
+void StretchSpanPlain(std::int16_t srcFrom, std::int16_t srcTo, std::int16_t dstFrom,
+                      std::int16_t dstTo, Read read, Light light) {
   if (dstFrom > dstTo) return;
   const std::int16_t srcLength = Abs16(Wrap(srcTo - srcFrom));
   const std::int16_t dstLength = Abs16(Wrap(dstTo - dstFrom));
@@ -31,6 +34,65 @@ void StretchSpan(std::int16_t srcFrom, std::int16_t srcTo, std::int16_t dstFrom,
     if (c1 == 0 && c2 == 0) continue;
     const Real f = t - Trunc(t);
     light(Wrap(d), LerpIndex(c1, c2, f));
+  }
+}
+
+// The two source positions and the fraction between them, for one destination pixel.
+struct SpanStep {
+  std::int16_t First;
+  std::int16_t Second;
+  Real Fraction;
+};
+
+// Where each destination pixel of a span reads: the same for every span with the same
+// source start and the same two lengths, as the rows or columns of one stretch are.
+struct SpanPlan {
+  std::int16_t SrcFrom = 0;
+  std::int16_t SrcLength = -1;
+  std::int16_t DstLength = -1;
+  std::vector<SpanStep> Steps;
+};
+
+// Spans recur across rows, columns and frames: each plan is computed once and kept until
+// another span takes its slot.
+const SpanPlan& PlanFor(std::int16_t srcFrom, std::int16_t srcLength, std::int16_t dstLength) {
+  static std::array<SpanPlan, 1024> plans;
+  const std::uint32_t key = static_cast<std::uint16_t>(srcFrom) * 40503u ^
+                            static_cast<std::uint16_t>(srcLength) * 2654435761u ^
+                            static_cast<std::uint16_t>(dstLength) * 97u;
+  SpanPlan& plan = plans[(key ^ (key >> 10)) % plans.size()];
+  if (plan.SrcFrom == srcFrom && plan.SrcLength == srcLength && plan.DstLength == dstLength) {
+    return plan;
+  }
+  plan.SrcFrom = srcFrom;
+  plan.SrcLength = srcLength;
+  plan.DstLength = dstLength;
+  plan.Steps.resize(static_cast<std::size_t>(dstLength) + 1);
+  const Ext step = Ext(srcLength) / dstLength;
+  for (int k = 0; k <= dstLength; ++k) {
+    // The same expression as the plain rule, in the same order.
+    const Real t = srcFrom + step * static_cast<std::int16_t>(k);
+    plan.Steps[k] = {Wrap(Trunc(t)), Wrap(Trunc(t + 1)), t - Trunc(t)};
+  }
+  return plan;
+}
+
+template <typename Read, typename Light>
+void StretchSpan(std::int16_t srcFrom, std::int16_t srcTo, std::int16_t dstFrom, std::int16_t dstTo,
+                 Read read, Light light) {
+  if (dstFrom > dstTo) return;
+  // A span longer than 16 bits counts its pixels with wrapped offsets: left to the plain rule.
+  if (dstTo - dstFrom > 32767) return StretchSpanPlain(srcFrom, srcTo, dstFrom, dstTo, read, light);
+  const std::int16_t srcLength = Abs16(Wrap(srcTo - srcFrom));
+  const auto dstLength = static_cast<std::int16_t>(dstTo - dstFrom);
+  if (dstLength == 0) return;
+  const SpanPlan& plan = PlanFor(srcFrom, srcLength, dstLength);
+  for (int k = 0; k <= dstLength; ++k) {
+    const SpanStep& s = plan.Steps[k];
+    const std::uint8_t c1 = read(s.First);
+    const std::uint8_t c2 = read(s.Second);
+    if (c1 == 0 && c2 == 0) continue;
+    light(static_cast<std::int16_t>(dstFrom + k), LerpIndex(c1, c2, s.Fraction));
   }
 }
 
@@ -49,6 +111,24 @@ void StretchRow(std::int16_t srcLeft, std::int16_t srcRight, std::int16_t srcY,
                 std::int16_t dstLeft, std::int16_t dstRight, std::int16_t dstY,
                 const Surface& source, Surface& dest) {
   StretchSpan(
+      srcLeft, srcRight, dstLeft, dstRight,
+      [&](std::int16_t x) { return GetPixel(x, srcY, source); },
+      [&](std::int16_t x, std::uint8_t level) { PutShaded(x, dstY, 63, level, dest); });
+}
+
+void StretchColumnPlain(std::int16_t srcX, std::int16_t srcTop, std::int16_t srcBottom,
+                        std::int16_t dstX, std::int16_t dstTop, std::int16_t dstBottom,
+                        const Surface& source, Surface& dest) {
+  StretchSpanPlain(
+      srcTop, srcBottom, dstTop, dstBottom,
+      [&](std::int16_t y) { return GetPixel(srcX, y, source); },
+      [&](std::int16_t y, std::uint8_t level) { PutShaded(dstX, y, 63, level, dest); });
+}
+
+void StretchRowPlain(std::int16_t srcLeft, std::int16_t srcRight, std::int16_t srcY,
+                     std::int16_t dstLeft, std::int16_t dstRight, std::int16_t dstY,
+                     const Surface& source, Surface& dest) {
+  StretchSpanPlain(
       srcLeft, srcRight, dstLeft, dstRight,
       [&](std::int16_t x) { return GetPixel(x, srcY, source); },
       [&](std::int16_t x, std::uint8_t level) { PutShaded(x, dstY, 63, level, dest); });
