@@ -143,4 +143,16 @@ TEST_F(SpiralTest, AKeyEndsTheSceneAfterThatFramesCopyAndStaysWaiting) {
   EXPECT_EQ(Entry(DacRegisters(), 63), Target(63));
 }
 
+TEST(SpiralDotTable, DrawsWhatPlacingEachDotDrawsInEveryFrameOfTheScene) {
+  SpiralMotion m;
+  SpiralDotTable table;
+  for (int frame = 1; frame <= 620; ++frame) {
+    AdvanceSpiral(m);
+    Surface fast, plain;
+    DrawSpiralDots(m, table, fast);
+    DrawSpiralDotsPlain(m, plain);
+    ASSERT_EQ(fast.Pixels, plain.Pixels) << "frame " << frame;
+  }
+}
+
 }  // namespace

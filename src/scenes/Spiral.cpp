@@ -40,7 +40,38 @@ std::int16_t DotAngle(std::int16_t j, std::int16_t i, const SpiralMotion& m) {
   return static_cast<std::int16_t>(Round(20 * i + Ext(winding) / 300 - 360 - m.Spin));
 }
 
-void DrawDots(const SpiralMotion& m, Surface& page) {
+// Ring j's dot turned to a normalised angle.
+SpiralDotPlace TurnRingDot(std::int16_t j, int angle) {
+  Point2 p{160, 100 - j};
+  RotatePoint(p.x, p.y, 160, 100, static_cast<std::int16_t>(angle));
+  return {static_cast<std::int16_t>(Round(p.x)), static_cast<std::int16_t>(Round(p.y))};
+}
+
+std::uint8_t RingColour(std::int16_t j) {
+  return static_cast<std::uint8_t>(ScaleLevel(160 - j, 160, 63));
+}
+
+}  // namespace
+
+SpiralDotTable::SpiralDotTable() : places_(kRings * 360, SpiralDotPlace{kUnknown, 0}) {}
+
+SpiralDotPlace SpiralDotTable::At(std::int16_t j, int angle) {
+  SpiralDotPlace& place = places_[static_cast<std::size_t>(j) * 360 + angle];
+  if (place.X == kUnknown) place = TurnRingDot(j, angle);
+  return place;
+}
+
+void DrawSpiralDots(const SpiralMotion& m, SpiralDotTable& table, Surface& page) {
+  for (std::int16_t j = 0; j <= 160; ++j) {
+    const std::uint8_t colour = RingColour(j);
+    for (std::int16_t i = 0; i <= 70; ++i) {
+      const SpiralDotPlace place = table.At(j, NormaliseAngle(DotAngle(j, i, m)));
+      PutPixel(place.X, place.Y, colour, page);
+    }
+  }
+}
+
+void DrawSpiralDotsPlain(const SpiralMotion& m, Surface& page) {
   for (std::int16_t j = 0; j <= 160; ++j) {
     for (std::int16_t i = 0; i <= 70; ++i) {
       const SpiralDot dot = PlaceSpiralDot(j, i, m);
@@ -48,8 +79,6 @@ void DrawDots(const SpiralMotion& m, Surface& page) {
     }
   }
 }
-
-}  // namespace
 
 void AdvanceSpiral(SpiralMotion& m) {
   ++m.FrameCount;
@@ -76,7 +105,7 @@ SpiralDot PlaceSpiralDot(std::int16_t j, std::int16_t i, const SpiralMotion& m) 
   Point2 p{160, 100 - j};
   RotatePoint(p.x, p.y, 160, 100, DotAngle(j, i, m));
   return {static_cast<std::int16_t>(Round(p.x)), static_cast<std::int16_t>(Round(p.y)),
-          static_cast<std::uint8_t>(ScaleLevel(160 - j, 160, 63))};
+          RingColour(j)};
 }
 
 void PlaySpiral(DemoState& state) {
@@ -88,11 +117,12 @@ void PlaySpiral(DemoState& state) {
   SetTargetPalette(state);
   for (int i = 0; i <= 255; ++i) SetDacColor(i, 0, 0, 0);
   SpiralMotion motion;
+  SpiralDotTable table;
   do {
     AdvanceSpiral(motion);
     StepPalette(motion.FrameCount, state);
     DarkenPage(5, page1);
-    DrawDots(motion, page1);
+    DrawSpiralDots(motion, table, page1);
     WaitRetrace();
     CopyPage(page1, Screen);
   } while (!KeyPressed() && motion.FrameCount < kFrames);
