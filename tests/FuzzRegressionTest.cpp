@@ -174,6 +174,36 @@ TEST(FuzzRegression, CommandLineErrorsQuotingControlCharactersStayOneLine) {
   }
 }
 
+// Found by the fuzzer: a counted flag's value went to an uncaught std::stoll.
+TEST(FuzzRegression, NoAspectTakesAValueLikeTheOtherFlagsAndNeverThrows) {
+  struct Case {
+    const char* Arg;
+    bool Ok;
+    bool KeepAspect;
+  };
+  const Case cases[] = {
+      {"--no-aspect", true, false},
+      {"--no-aspect=true", true, false},
+      {"--no-aspect=false", true, true},
+      {"--no-aspect=0", true, true},
+      {"--no-aspect=99999999999999999999", true, false},
+      {"--no-aspect=x", false, true},
+      {"--no-aspect=\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff"
+       "6",
+       false, true},
+  };
+  for (const Case& c : cases) {
+    ParseResult r;
+    ASSERT_NO_THROW(r = Parse({c.Arg})) << c.Arg;
+    EXPECT_EQ(r.What == ParseResult::Run, c.Ok) << c.Arg;
+    if (c.Ok) {
+      EXPECT_EQ(r.Opts.KeepAspect, c.KeepAspect) << c.Arg;
+    } else {
+      EXPECT_TRUE(IsOneLine(r.Error)) << r.Error;
+    }
+  }
+}
+
 TEST(FuzzRegression, CommandLineHostileValuesAreRefusedNotThrown) {
   const std::vector<std::string> cases[] = {
       {"--scale"},

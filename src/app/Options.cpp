@@ -26,8 +26,10 @@ void AddOptions(CLI::App& app, Options& o) {
   app.add_flag("--fullscreen", o.Fullscreen, "Start in fullscreen (toggle with Alt+Enter or F11)");
   app.add_option("--scale", o.Scale, "Window size: 320x240 times N (default 3: 960x720)")
       ->check(CLI::Range(1, 16));
-  app.add_flag("--no-aspect", [&o](std::int64_t) { o.KeepAspect = false; },
-               "Square pixels (320x200 times N) instead of the 4:3 picture");
+  // A callback without a count: CLI11 sums counted flags with an uncaught std::stoll, so
+  // "--no-aspect=x" would throw past the parse.
+  app.add_flag_callback("--no-aspect", [&o] { o.KeepAspect = false; },
+                        "Square pixels (320x200 times N) instead of the 4:3 picture");
   app.add_flag("--headless", o.Headless, "No window: a virtual clock, as fast as it computes");
   app.add_option("--keys", o.Keys,
                  "Key presses at display times, e.g. \"2.0:space,95.5:esc\" (seconds)");
