@@ -68,6 +68,14 @@ TEST(WavePicture, HoldsTheValuesOfTheWavesWrappedToBytes) {
   for (int y = 0; y < 200; ++y) ASSERT_EQ(GetPixel(0, y, page), 0) << "row " << y;
 }
 
+// The picture is the whole domain of the turned sine: every pixel is compared.
+TEST(WavePicture, TheTurnedSineGivesThePlainPictureEverywhere) {
+  Surface fast, plain;
+  DrawWavePicture(fast);
+  DrawWavePicturePlain(plain);
+  EXPECT_EQ(fast.Pixels, plain.Pixels);
+}
+
 TEST(RotoZoomWindow, BouncesWithTheSecondTestDeciding) {
   struct Case {
     RotoWindow from, to;

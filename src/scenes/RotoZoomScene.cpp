@@ -1,5 +1,6 @@
 #include "scenes/RotoZoomScene.h"
 
+#include <array>
 #include <cmath>
 
 #include "core/Random.h"
@@ -63,7 +64,7 @@ void Bounce(std::int16_t& coordinate, std::int16_t edge, std::uint8_t& d, std::u
 
 }  // namespace
 
-void DrawWavePicture(Surface& page) {
+void DrawWavePicturePlain(Surface& page) {
   for (std::int16_t y = 0; y <= 199; ++y) {
     const Ext bend = std::cos(Ext(y) / 200);
     for (std::int16_t x = 0; x <= 319; ++x) {
@@ -72,6 +73,43 @@ void DrawWavePicture(Surface& page) {
       PutPixel(x, y, static_cast<std::uint8_t>(Round(v)), page);
     }
   }
+}
+
+namespace {
+
+// Along a row the sine's argument grows by the same step, so the sine can be turned from
+// one column to the next instead of computed: in extended precision the turned value
+// stays within 1e-15 of the library's, and v within 1e-12. Only a v this close to a half
+// could round the other way; those few are computed as the rule says.
+constexpr Ext kTrusted = 0.5L - 1e-9L;
+
+void DrawWaveRow(std::int16_t y, const std::array<Ext, 320>& across, Surface& page) {
+  const Ext bend = std::cos(Ext(y) / 200);
+  const Ext step = Ext(1) / bend / 20;
+  const Ext turnCos = std::cos(step);
+  const Ext turnSin = std::sin(step);
+  Ext sine = 0, cosine = 1;
+  std::uint8_t* row = &page.Pixels[320 * y];
+  for (int x = 0; x <= 319; ++x) {
+    const Ext near = across[x] * sine * 320;
+    std::int64_t index = Round(near);
+    const Ext off = near - index;
+    if (off > kTrusted || off < -kTrusted) {
+      index = Round(across[x] * std::sin(Ext(x) / bend / 20) * 320);
+    }
+    row[x] = static_cast<std::uint8_t>(index);
+    const Ext nextSine = sine * turnCos + cosine * turnSin;
+    cosine = cosine * turnCos - sine * turnSin;
+    sine = nextSine;
+  }
+}
+
+}  // namespace
+
+void DrawWavePicture(Surface& page) {
+  std::array<Ext, 320> across;  // the first factor depends on the column only
+  for (int x = 0; x <= 319; ++x) across[x] = std::cos(Ext(x) / 40);
+  for (std::int16_t y = 0; y <= 199; ++y) DrawWaveRow(y, across, page);
 }
 
 void MoveWindow(RotoWindow& window) {
