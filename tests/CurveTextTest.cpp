@@ -4,10 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "TestSupport.h"
+#include "SceneRun.h"
 #include "core/Random.h"
-#include "geometry/Trig.h"
-#include "platform/ClockedPlatform.h"
 #include "raster/RomText.h"
 #include "scenes/CurveText.h"
 
@@ -15,29 +13,10 @@ namespace {
 
 constexpr std::string_view kText = "8 * FRANT * 8";
 
-// The scene on a headless machine with a fresh state. One refresh is shown before the scene
-// starts, so that each later refresh ends one of its frames.
-class CurveText : public ::testing::Test {
+// The scene on a headless machine with a fresh state, one refresh shown before it starts.
+class CurveText : public ::testing::Test, protected SceneRun {
  protected:
-  CurveText() : f({}, false) {
-    SetGraphMode();
-    BuildTrigTables();
-    state.Page1 = &pages[0];
-    state.Page2 = &pages[1];
-    state.Page3 = &pages[2];
-    WaitRetrace();
-    before = f.platform.LastRefresh();
-    start = f.shown.size();
-    RandSeed = 1;
-  }
-  void PressDuringFrame(int k) { f.platform.PressAt(RefreshTimeNs(before + k) - 1, ' '); }
-  std::size_t Frames() const { return f.shown.size() - start; }
-
-  HeadlessFixture f;
-  DemoState state;
-  std::array<Surface, 3> pages;
-  std::int64_t before = 0;
-  std::size_t start = 0;
+  CurveText() : SceneRun(false) {}
 };
 
 // Page3 as it should hold text: lit glyph pixels shaded by row, 0 at the top, 63 at the foot.
@@ -71,7 +50,7 @@ TEST_F(CurveText, AKeyEndsTheSceneAfterItsFrameAndStaysWaiting) {
 
 TEST_F(CurveText, LoadsTwoRampsWhoseRedWrapsPast63) {
   for (int i = 0; i <= 255; ++i) SetDacColor(i, 1, 2, 3);
-  f.platform.PressAt(0, ' ');
+  machine.platform.PressAt(0, ' ');
   PlayCurveText(state);
   const Dac& dac = DacRegisters();
   struct Case {

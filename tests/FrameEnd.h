@@ -8,8 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "core/Random.h"
-#include "geometry/Trig.h"
+#include "SceneRun.h"
 #include "platform/HeadlessPlatform.h"
 #include "scenes/DemoState.h"
 #include "video/Video.h"
@@ -31,12 +30,7 @@ class FrameEndPlatform : public HeadlessPlatform {
 struct EndOfFrameRun {
   explicit EndOfFrameRun(std::vector<ScriptedKey> keys = {}) : platform(std::move(keys)) {
     AttachPlatform(&platform);
-    SetGraphMode();
-    BuildTrigTables();
-    state.Page1 = &pages[0];
-    state.Page2 = &pages[1];
-    state.Page3 = &pages[2];
-    RandSeed = 1;
+    PrepareDemo(state, pages);
   }
   ~EndOfFrameRun() { AttachPlatform(nullptr); }
 

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 
+#include "TempFiles.h"
+#include "TestSupport.h"
 #include "platform/ClockedPlatform.h"
 #include "platform/FrameLog.h"
 
@@ -15,39 +15,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-Surface Pattern() {
-  Surface s;
-  for (int i = 0; i < kSurfaceBytes; ++i) s.Pixels[i] = (i * 37 + i / kScreenWidth) & 255;
-  return s;
-}
-
-Dac Ramps() {
-  Dac d;
-  for (int e = 0; e < 256; ++e) {
-    d.Rgb[3 * e] = e & 63;
-    d.Rgb[3 * e + 1] = 63 - (e & 63);
-    d.Rgb[3 * e + 2] = (e >> 2) & 63;
-  }
-  return d;
-}
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 class FrameLogTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = testing::TempDir() + "frant_log_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  fs::path dir_;
+  TempDir temp_{"frant_log"};
+  const fs::path dir_ = temp_.Path();
 };
 
 TEST(Fnv1a64, KnownValues) {
@@ -68,7 +39,7 @@ TEST(Fnv1a64, KnownValues) {
 TEST(FrameLogLine, ExactLines) {
   EXPECT_EQ(FrameLogLine(0, RefreshTimeNs(0), Surface{}, Dac{}),
             "0 0.000 dd14fcc6528cab25 9fa9e040e0eedf25\n");
-  EXPECT_EQ(FrameLogLine(12345, RefreshTimeNs(12345), Pattern(), Ramps()),
+  EXPECT_EQ(FrameLogLine(12345, RefreshTimeNs(12345), AllIndices(), Distinct()),
             "12345 176357.142 94b113d96a737f25 cee33039d73b9c25\n");
 }
 
@@ -101,8 +72,8 @@ TEST_F(FrameLogTest, EachLineIsInTheFileAsSoonAsItIsWritten) {
   for (std::uint64_t n : {0, 1, 2}) {
     Surface screen;
     screen.Pixels[n] = 9;
-    sink.Refresh(n, RefreshTimeNs(n), screen, Ramps());
-    expected += FrameLogLine(n, RefreshTimeNs(n), screen, Ramps());
+    sink.Refresh(n, RefreshTimeNs(n), screen, Distinct());
+    expected += FrameLogLine(n, RefreshTimeNs(n), screen, Distinct());
     EXPECT_EQ(Slurp(path), expected) << "after refresh " << n;
   }
   sink.Close();

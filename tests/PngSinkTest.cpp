@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -10,29 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "TempFiles.h"
+#include "TestSupport.h"
 #include "platform/PngSink.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Every index appears, and no two neighbouring rows are alike.
-Surface AllIndices() {
-  Surface s;
-  for (int i = 0; i < kSurfaceBytes; ++i) s.Pixels[i] = (i * 37 + i / kScreenWidth) & 255;
-  return s;
-}
-
-// Components run over 0..63 in different orders, so a swapped channel shows.
-Dac Distinct() {
-  Dac d;
-  for (int e = 0; e < 256; ++e) {
-    d.Rgb[3 * e] = e & 63;
-    d.Rgb[3 * e + 1] = 63 - (e & 63);
-    d.Rgb[3 * e + 2] = (e >> 2) & 63;
-  }
-  return d;
-}
 
 std::vector<unsigned char> Bytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -45,29 +27,10 @@ std::set<std::string> Names(const fs::path& dir) {
   return names;
 }
 
-// Expects f to throw a runtime_error whose message holds every one of parts.
-template <typename F>
-void ExpectError(F f, const std::vector<std::string>& parts) {
-  try {
-    f();
-    ADD_FAILURE() << "no error";
-  } catch (const std::runtime_error& e) {
-    const std::string message = e.what();
-    for (const auto& part : parts) EXPECT_NE(message.find(part), std::string::npos) << message;
-    EXPECT_EQ(message.find('\n'), std::string::npos) << message;
-  }
-}
-
 class PngSinkTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = testing::TempDir() + "frant_png_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  fs::path dir_;
+  TempDir temp_{"frant_png"};
+  const fs::path dir_ = temp_.Path();
 };
 
 TEST(ExpandDacComponent, RepeatsTheTopBitsIntoTheBottom) {

@@ -4,31 +4,19 @@
 #include <string>
 #include <vector>
 
-#include "TestSupport.h"
+#include "SceneRun.h"
 #include "core/Random.h"
-#include "geometry/Trig.h"
 #include "raster/SegText.h"
 #include "scenes/Production.h"
 #include "video/ExitProgram.h"
 
 namespace {
 
-// A fresh demo state with its three pages, on a headless machine.
-struct Scene {
-  explicit Scene(std::vector<ScriptedKey> keys = {}, bool keepPictures = false)
-      : f(std::move(keys), keepPictures) {
-    SetGraphMode();
-    BuildTrigTables();
-    state.Page1 = &pages[0];
-    state.Page2 = &pages[1];
-    state.Page3 = &pages[2];
-    RandSeed = 1;
-  }
+// A fresh demo state with its three pages, on a headless machine, from time 0.
+struct Scene : SceneRun {
+  explicit Scene(std::vector<ScriptedKey> keys = {})
+      : SceneRun({.keys = std::move(keys), .keepPictures = false, .leadRefresh = false}) {}
   Surface& Page1() { return pages[0]; }
-
-  HeadlessFixture f;
-  DemoState state;
-  std::array<Surface, 3> pages;
 };
 
 // What Page1 holds when the random digits begin, without the credit texts.
@@ -122,8 +110,8 @@ TEST(ProductionDigits, EscapeDuringTheLoopEndsTheProgramAtTheFlushAfterThePass) 
   scene.Page1() = DisplayOverBackdrop(10);
   EXPECT_THROW(PlayRandomDigits(scene.state), ExitProgram);
   // A pass is two retraces and 50 ms.
-  EXPECT_GE(scene.f.platform.DisplayTimeNs(), Ms(1000));
-  EXPECT_LT(scene.f.platform.DisplayTimeNs(), Ms(1100));
+  EXPECT_GE(scene.machine.platform.DisplayTimeNs(), Ms(1000));
+  EXPECT_LT(scene.machine.platform.DisplayTimeNs(), Ms(1100));
 }
 
 TEST(ProductionScene, EscapeBeforeTheDigitsEndsTheProgramBeforeTheBars) {
@@ -213,14 +201,14 @@ TEST(ProductionStretchedText, OtherKeysHaveNoOtherEffect) {
   plain.Page1() = DisplayOverBackdrop(63);
   PlayStretchedTexts(plain.state);
   const Surface plainEnd = Screen;
-  const std::size_t plainRefreshes = plain.f.shown.size();
+  const std::size_t plainRefreshes = plain.machine.shown.size();
 
   std::vector<ScriptedKey> keys(5, ScriptedKey{0, false, 'a'});
   Scene keyed(keys);
   keyed.Page1() = DisplayOverBackdrop(63);
   PlayStretchedTexts(keyed.state);
   EXPECT_FALSE(KeyPressed());
-  EXPECT_EQ(keyed.f.shown.size(), plainRefreshes);
+  EXPECT_EQ(keyed.machine.shown.size(), plainRefreshes);
   EXPECT_EQ(Screen.Pixels, plainEnd.Pixels);
 }
 

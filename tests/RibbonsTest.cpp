@@ -3,37 +3,16 @@
 #include <array>
 #include <vector>
 
-#include "TestSupport.h"
+#include "SceneRun.h"
 #include "core/Random.h"
-#include "geometry/Trig.h"
-#include "platform/ClockedPlatform.h"
 #include "scenes/Ribbons.h"
 
 namespace {
 
-// The scene on a headless machine with a fresh state. One refresh is shown before the scene
-// starts, so that each later refresh ends one of its frames.
-class Ribbons : public ::testing::Test {
+// The scene on a headless machine with a fresh state, one refresh shown before it starts.
+class Ribbons : public ::testing::Test, protected SceneRun {
  protected:
-  Ribbons() : f({}, false) {
-    SetGraphMode();
-    BuildTrigTables();
-    state.Page1 = &pages[0];
-    state.Page2 = &pages[1];
-    state.Page3 = &pages[2];
-    WaitRetrace();
-    before = f.platform.LastRefresh();
-    start = f.shown.size();
-    RandSeed = 1;
-  }
-  void PressDuringFrame(int k) { f.platform.PressAt(RefreshTimeNs(before + k) - 1, ' '); }
-  std::size_t Frames() const { return f.shown.size() - start; }
-
-  HeadlessFixture f;
-  DemoState state;
-  std::array<Surface, 3> pages;
-  std::int64_t before = 0;
-  std::size_t start = 0;
+  Ribbons() : SceneRun(false) {}
 };
 
 TEST_F(Ribbons, Runs658FramesWithoutAKey) {

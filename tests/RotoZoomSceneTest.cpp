@@ -4,36 +4,16 @@
 #include <array>
 #include <vector>
 
-#include "TestSupport.h"
+#include "SceneRun.h"
 #include "core/Random.h"
-#include "geometry/Trig.h"
-#include "platform/ClockedPlatform.h"
 #include "raster/RotoZoom.h"
 #include "scenes/RotoZoomScene.h"
 
 namespace {
 
-// The scene on a headless machine with a fresh state. One refresh is shown before the scene
-// starts, so that each later refresh ends one of its frames.
-class RotoZoomScene : public ::testing::Test {
+// The scene on a headless machine with a fresh state, one refresh shown before it starts.
+class RotoZoomScene : public ::testing::Test, protected SceneRun {
  protected:
-  RotoZoomScene() {
-    SetGraphMode();
-    BuildTrigTables();
-    state.Page1 = &pages[0];
-    state.Page2 = &pages[1];
-    state.Page3 = &pages[2];
-    WaitRetrace();
-    before = f.platform.LastRefresh();
-    start = f.shown.size();
-    RandSeed = 1;
-  }
-  // A key that arrives while frame k is being drawn.
-  void PressDuringFrame(int k) { f.platform.PressAt(RefreshTimeNs(before + k) - 1, ' '); }
-  std::size_t Frames() const { return f.shown.size() - start; }
-  // The refresh that ends frame k.
-  const ShownRefresh& Frame(std::size_t k) const { return f.shown[start + k - 1]; }
-
   // The window after the given number of frames, from the direction seed 1 draws first.
   static RotoWindow WindowAfter(int frames) {
     RandSeed = 1;
@@ -47,12 +27,6 @@ class RotoZoomScene : public ::testing::Test {
     RotoZoom(w.X, w.Y, w.X + 100, w.Y + 100, angle, pages[0], out);
     return out;
   }
-
-  HeadlessFixture f;
-  DemoState state;
-  std::array<Surface, 3> pages;
-  std::int64_t before = 0;
-  std::size_t start = 0;
 };
 
 TEST(WavePicture, HoldsTheValuesOfTheWavesWrappedToBytes) {
@@ -126,11 +100,11 @@ TEST_F(RotoZoomScene, Shows151FramesEndingAtAngle302) {
   DrawWavePicture(picture);
   EXPECT_EQ(pages[0].Pixels, picture.Pixels);
   // The first refresh still shows the unturned picture, copied while the palette was black.
-  EXPECT_EQ(Frame(1).Screen.Pixels, picture.Pixels);
+  EXPECT_EQ(Refresh(1).Screen.Pixels, picture.Pixels);
   // The last picture stays in Page2 for the transition, and is on the screen.
   EXPECT_EQ(pages[1].Pixels, Turned(WindowAfter(151), 302).Pixels);
   EXPECT_EQ(Screen.Pixels, pages[1].Pixels);
-  EXPECT_EQ(Frame(151).Screen.Pixels, Turned(WindowAfter(150), 300).Pixels);
+  EXPECT_EQ(Refresh(151).Screen.Pixels, Turned(WindowAfter(150), 300).Pixels);
   EXPECT_FALSE(KeyPressed());
 }
 
@@ -143,7 +117,7 @@ TEST_F(RotoZoomScene, AKeyEndsTheLoopAfterItsFrameAndStaysWaiting) {
 }
 
 TEST_F(RotoZoomScene, AKeyAlreadyWaitingLeavesOneFrameAtAngle2) {
-  f.platform.PressAt(0, ' ');
+  machine.platform.PressAt(0, ' ');
   PlayRotoZoom(state);
   EXPECT_EQ(Frames(), 1u);
   EXPECT_EQ(pages[1].Pixels, Turned(WindowAfter(1), 2).Pixels);
@@ -151,7 +125,7 @@ TEST_F(RotoZoomScene, AKeyAlreadyWaitingLeavesOneFrameAtAngle2) {
 }
 
 TEST_F(RotoZoomScene, TargetsFourBandsThatCloseIntoACycle) {
-  f.platform.PressAt(0, ' ');
+  machine.platform.PressAt(0, ' ');
   PlayRotoZoom(state);
   struct Case {
     int i, r, g, b;
@@ -173,7 +147,7 @@ TEST_F(RotoZoomScene, FadesInWhileTurningFourEntriesAFrame) {
   ASSERT_EQ(Frames(), 151u);
   const std::array<std::uint8_t, 256>* targets[] = {&state.PalRed, &state.PalGreen, &state.PalBlue};
   for (int n = 1; n <= 151; ++n) {
-    const Dac& dac = Frame(n).Palette;
+    const Dac& dac = Refresh(n).Palette;
     for (int i = 0; i < 256; ++i) {
       const int from = (i - 4 * n) & 255;
       for (int c = 0; c < 3; ++c) {

@@ -1,11 +1,13 @@
 #pragma once
-// A scene on a headless machine with a fresh demo state and its pages. Refresh 1 is shown
-// before the scene starts, so that for a scene without delays every later refresh is one
-// of its frames, and frame k ends at refresh LastBefore + k.
+// A scene on a headless machine with a fresh demo state and its pages. Unless the setup
+// says otherwise, refresh 1 is shown before the scene starts, so that for a scene without
+// delays every later refresh is one of its frames, and frame k ends at refresh
+// LastBefore + k.
 
 #include <array>
 #include <cstddef>
 #include <ostream>
+#include <utility>
 #include <vector>
 
 #include "TestSupport.h"
@@ -14,15 +16,30 @@
 #include "platform/ClockedPlatform.h"
 #include "scenes/DemoState.h"
 
+// What the demo has done before any scene: graph mode, the tables, the three pages wired
+// into a fresh state, and the generator at seed 1. The platform must be attached first.
+inline void PrepareDemo(DemoState& state, std::array<Surface, 3>& pages) {
+  SetGraphMode();
+  BuildTrigTables();
+  state.Page1 = &pages[0];
+  state.Page2 = &pages[1];
+  state.Page3 = &pages[2];
+  RandSeed = 1;
+}
+
+struct SceneSetup {
+  std::vector<ScriptedKey> keys = {};
+  bool keepPictures = true;
+  // Without it the scene starts at time 0, before any refresh.
+  bool leadRefresh = true;
+};
+
 struct SceneRun {
-  explicit SceneRun(bool keepPictures = true) : machine({}, keepPictures) {
-    SetGraphMode();
-    BuildTrigTables();
-    state.Page1 = &pages[0];
-    state.Page2 = &pages[1];
-    state.Page3 = &pages[2];
-    RandSeed = 1;
-    WaitRetrace();
+  explicit SceneRun(bool keepPictures = true)
+      : SceneRun(SceneSetup{.keepPictures = keepPictures}) {}
+  explicit SceneRun(SceneSetup setup) : machine(std::move(setup.keys), setup.keepPictures) {
+    PrepareDemo(state, pages);
+    if (setup.leadRefresh) WaitRetrace();
     start = machine.shown.size();
     lastBefore = machine.platform.LastRefresh();
   }

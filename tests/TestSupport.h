@@ -1,8 +1,13 @@
 #pragma once
-// Shared fixtures: a headless machine bound to the display, and a sink that keeps what
-// every refresh showed.
+// Shared fixtures: a headless machine bound to the display, a sink that keeps what every
+// refresh showed, a picture and palette in which a mixed-up index or channel shows, and a
+// check of one-line errors.
+
+#include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "platform/FrameSink.h"
@@ -60,4 +65,37 @@ class BareHeadless {
   HeadlessPlatform platform;
 };
 
-constexpr std::int64_t Ms(std::int64_t ms) { return ms * 1'000'000; }
+constexpr std::int64_t Ms(std::int64_t ms) {
+  return ms * 1'000'000;
+}
+
+// Every index appears, and no two neighbouring rows are alike.
+inline Surface AllIndices() {
+  Surface s;
+  for (int i = 0; i < kSurfaceBytes; ++i) s.Pixels[i] = (i * 37 + i / kScreenWidth) & 255;
+  return s;
+}
+
+// Components run over 0..63 in different orders, so a swapped channel shows.
+inline Dac Distinct() {
+  Dac d;
+  for (int e = 0; e < 256; ++e) {
+    d.Rgb[3 * e] = e & 63;
+    d.Rgb[3 * e + 1] = 63 - (e & 63);
+    d.Rgb[3 * e + 2] = (e >> 2) & 63;
+  }
+  return d;
+}
+
+// Expects f to throw a one-line runtime_error holding every one of parts.
+template <typename F>
+void ExpectError(F f, const std::vector<std::string>& parts) {
+  try {
+    f();
+    ADD_FAILURE() << "no error";
+  } catch (const std::runtime_error& e) {
+    const std::string message = e.what();
+    for (const auto& part : parts) EXPECT_NE(message.find(part), std::string::npos) << message;
+    EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+  }
+}

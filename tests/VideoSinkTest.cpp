@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -12,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "TempFiles.h"
+#include "TestSupport.h"
 #include "platform/PngSink.h"
 #include "platform/VideoSink.h"
 #include "platform/WindowGeometry.h"
@@ -22,33 +23,10 @@ namespace {
 
 constexpr std::size_t kFrame = 320 * 200 * 3;
 
-// Every index appears, and neighbouring rows differ.
-Surface AllIndices() {
-  Surface s;
-  for (int i = 0; i < kSurfaceBytes; ++i) s.Pixels[i] = (i * 37 + i / kScreenWidth) & 255;
-  return s;
-}
-
-// Components in different orders per channel, so a swapped channel shows.
-Dac Distinct() {
-  Dac d;
-  for (int e = 0; e < 256; ++e) {
-    d.Rgb[3 * e] = e & 63;
-    d.Rgb[3 * e + 1] = 63 - (e & 63);
-    d.Rgb[3 * e + 2] = (e >> 2) & 63;
-  }
-  return d;
-}
-
 Surface Filled(std::uint8_t index) {
   Surface s;
   s.Pixels.fill(index);
   return s;
-}
-
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
 }
 
 std::vector<std::string> Lines(const fs::path& path) {
@@ -73,9 +51,6 @@ std::string After(const std::vector<std::string>& args, const std::string& optio
 class VideoSinkTest : public testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = testing::TempDir() + "frant_video_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
     bin_ = dir_ / "bin";
     fs::create_directory(bin_);
     const char* path = std::getenv("PATH");
@@ -83,10 +58,7 @@ class VideoSinkTest : public testing::Test {
     setenv("PATH", (bin_.string() + ":" + oldPath_).c_str(), 1);
     StandIn("cat > '" + (dir_ / "input").string() + "'");
   }
-  void TearDown() override {
-    setenv("PATH", oldPath_.c_str(), 1);
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { setenv("PATH", oldPath_.c_str(), 1); }
 
   // A stand-in that records its arguments, then runs body.
   void StandIn(const std::string& body) {
@@ -99,22 +71,11 @@ class VideoSinkTest : public testing::Test {
   std::string Input() { return Slurp(dir_ / "input"); }
   std::vector<std::string> Args() { return Lines(dir_ / "args"); }
 
-  fs::path dir_, bin_;
+  TempDir temp_{"frant_video"};
+  const fs::path dir_ = temp_.Path();
+  fs::path bin_;
   std::string oldPath_;
 };
-
-// Expects f to throw a one-line runtime_error holding every one of parts.
-template <typename F>
-void ExpectError(F f, const std::vector<std::string>& parts) {
-  try {
-    f();
-    ADD_FAILURE() << "no error";
-  } catch (const std::runtime_error& e) {
-    const std::string message = e.what();
-    for (const auto& part : parts) EXPECT_NE(message.find(part), std::string::npos) << message;
-    EXPECT_EQ(message.find('\n'), std::string::npos) << message;
-  }
-}
 
 TEST(VideoSinkPath, VideoExtensionsInAnyCase) {
   const struct {
