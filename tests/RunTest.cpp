@@ -66,6 +66,7 @@ TEST(Run, BadInputIsOneClearLineAndExitCodeTwo) {
       {{"--scale", "0"}, "--scale"},
       {{"--seed", "-4"}, "--seed"},
       {{"--seed", "4294967296"}, "--seed"},
+      {{"--seed", ""}, "--seed"},
       {{"--no-such-option"}, "no-such-option"},
       {{"--headless", "--font", missingFont.c_str()}, "no-such-font.psf"},
       {{"--headless", "--font", shortFont.c_str()}, "truncated"},

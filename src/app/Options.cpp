@@ -39,7 +39,11 @@ void AddOptions(CLI::App& app, Options& o) {
   app.add_flag("--quiet", o.Quiet, "No progress line while recording headless");
   app.add_option("--frame-log", o.FrameLog,
                  "One line per refresh: index, ms, hash of Screen, hash of the palette");
-  app.add_option("--seed", o.Seed, "Fixed random seed (0..4294967295) instead of the clock");
+  // An empty value (an unset shell variable) must not quietly mean the clock's seed.
+  app.add_option("--seed", o.Seed, "Fixed random seed (0..4294967295) instead of the clock")
+      ->check(CLI::Validator(
+          [](std::string& v) { return v.empty() ? std::string("a number is needed") : std::string(); },
+          "N"));
   app.add_option("--font", o.Font, "An 8x16 PSF1/PSF2 console font instead of the built-in one");
   auto* from = app.add_option("--from", o.From,
                               "Fast-forward unseen to this scene, then play from there: " +
