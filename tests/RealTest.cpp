@@ -147,10 +147,17 @@ TEST(Real, InlineStoreAgreesWithTheFullRoundingEverywhere) {
     s ^= s >> 27;
     return s * 0x2545f4914f6cdd1dull;
   };
-  for (int i = 0; i < 2'000'000; ++i) {
+  for (int i = 0; i < 3'000'000; ++i) {
     std::uint64_t m = next() | (std::uint64_t{1} << 63);
-    if (i % 3 == 1) m |= 0xffffffull;  // tails that carry
-    if (i % 3 == 2) m = (m & ~0xffffffull) | 0x800000;
+    const std::uint64_t low11 = next() & 0x7ff;
+    switch (i % 5) {
+      case 1: m |= 0xffffffull; break;  // tails that carry
+      case 2: m = (m & ~0xffffffull) | 0x800000; break;  // ties
+      // Just below a tie, where the nearest double may read as one, and just above.
+      case 3: m = (m & ~0xffffffull) | 0x7ff800 | low11; break;
+      case 4: m = (m & ~0xffffffull) | 0x800000 | low11; break;
+      default: break;
+    }
     // Both edges of the inline range and past them.
     int e = static_cast<int>(next() % 280) - 140;
     Ext v = std::ldexp(static_cast<Ext>(m), e - 63);

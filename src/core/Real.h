@@ -16,27 +16,20 @@ using Ext = long double;
 // largest saturate at it. Every case, out of line.
 double RoundToRealFull(Ext value);
 
-// The same, for the magnitudes every store meets, in the coprocessor's own arithmetic:
-// a store is the most frequent operation of the demo, and moving an extended value
-// through memory to read its bits is slow. Adding 1.5 x 2^(e + 24) rounds the magnitude
-// to 40 bits with ties to even; a tie found by the remainder is then taken away from zero.
+// The same, inline: a store is the most frequent operation of the demo, and reading an
+// extended value's bits through memory is slow. The nearest double keeps bits 63..11 of
+// the significand, so rounding its bits half up at bit 24 of the extended one gives the
+// 40-bit result, except where its low 13 bits read exactly half: a true tie, or a value
+// just below one that the double rounded up. Those, and values out of range, take the
+// full rule.
 inline double RoundToReal(Ext value) {
-  // Its exponent is the value's, or one more where it rounds up to the next power; there
-  // the 40-bit rounding gives that power as well.
-  const double nearest = static_cast<double>(value);
-  const auto bits = std::bit_cast<std::uint64_t>(nearest);
+  const auto bits = std::bit_cast<std::uint64_t>(static_cast<double>(value));
   const std::uint64_t exponent = (bits >> 52) & 0x7ff;
-  // Zero, and every magnitude below 2^-1022, is stored as 0.
-  if (exponent == 0) return 0.0;
-  // 2^-128 up to 2^126, where a carry stays in range.
-  if (exponent - (1023 - 128) > 253) return RoundToRealFull(value);
-  const double shifter = std::bit_cast<double>(((exponent + 24) << 52) | (std::uint64_t{1} << 51));
-  const double half = std::bit_cast<double>((exponent - 40) << 52);
-  const Ext magnitude = value < 0 ? -value : value;
-  Ext rounded = (magnitude + shifter) - shifter;
-  if (magnitude - rounded == half) rounded = magnitude + half;
-  const double result = static_cast<double>(rounded);
-  return value < 0 ? -result : result;
+  // 2^-128 up to 2^126, where a carry into the exponent stays in range.
+  if (exponent - (1023 - 128) > 253 || (bits & 0x1fff) == 0x1000) [[unlikely]] {
+    return exponent == 0 ? 0.0 : RoundToRealFull(value);  // zero, or far below 2^-128
+  }
+  return std::bit_cast<double>((bits + 0x1000) & ~std::uint64_t{0x1fff});
 }
 
 class Real {
