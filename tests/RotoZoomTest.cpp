@@ -133,6 +133,34 @@ TEST_F(RotoZoomTest, MixesAcrossXThenYRefusingTheEndsOfTheRange) {
   }
 }
 
+// Every angle over the scene's window on its own picture-like pattern, then rectangles of
+// every shape and place, the 16-bit extremes among them; and a copy drawn in place.
+TEST_F(RotoZoomTest, SplitRotationAgreesWithTurningEachSample) {
+  FillPattern();
+  auto check = [&](int x1, int y1, int x2, int y2, int angle) {
+    Surface fast = source, plain = source;  // every pixel is written
+    RotoZoom(x1, y1, x2, y2, angle, source, fast);
+    RotoZoomPlain(x1, y1, x2, y2, angle, source, plain);
+    ASSERT_EQ(fast.Pixels, plain.Pixels) << x1 << " " << y1 << " " << x2 << " " << y2 << " @ " << angle;
+  };
+  for (int angle = -360; angle <= 360; ++angle) check(110, 50, 210, 150, angle);
+  std::uint32_t s = 7;
+  auto next = [&s](int n) {
+    s = s * 1103515245u + 12345u;
+    return static_cast<int>((s >> 8) % static_cast<std::uint32_t>(n));
+  };
+  const int extremes[] = {-32768, -32767, -1, 0, 32767};
+  for (int k = 0; k < 600; ++k) {
+    int c[4];
+    for (int& v : c) v = k % 50 == 0 ? extremes[next(5)] : next(900) - 300;
+    check(c[0], c[1], c[2], c[3], next(1000) - 500);
+  }
+  Surface inPlace = source, plain = source;
+  RotoZoom(30, 20, 130, 120, 77, inPlace, inPlace);
+  RotoZoomPlain(30, 20, 130, 120, 77, plain, plain);
+  EXPECT_EQ(inPlace.Pixels, plain.Pixels);
+}
+
 TEST(LerpSample, MixesOnlyIndicesInsideTenTo245) {
   struct Case {
     std::uint8_t A, B;

@@ -1,5 +1,8 @@
 #include "raster/RotoZoom.h"
 
+#include <array>
+#include <cstring>
+
 #include "geometry/Trig.h"
 #include "video/Video.h"
 
@@ -38,8 +41,8 @@ std::uint8_t Sample(Real sx, Real sy, const Surface& source) {
 
 }  // namespace
 
-void RotoZoom(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
-              std::int16_t angle, const Surface& source, Surface& dest) {
+void RotoZoomPlain(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
+                   std::int16_t angle, const Surface& source, Surface& dest) {
   const std::int16_t cx = Wrap(x1 + Wrap(x2 - x1) / 2);
   const std::int16_t cy = Wrap(y1 + Wrap(y2 - y1) / 2);
   const Ext stepX = Ext(Abs16(Wrap(x2 - x1))) / 320;
@@ -55,6 +58,49 @@ void RotoZoom(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2
       for (int a = 0; a <= 2; ++a) {
         for (int b = 0; b <= 2; ++b) PutPixel(Wrap(3 * bx + a), Wrap(3 * by + b), value, dest);
       }
+    }
+  }
+}
+
+// The rotation of each sample split the way RotatePoint computes it: the products with
+// the cosine and sine depend on the block's column or on its row alone, so they are taken
+// once for each; the sums and stores stay per block, in the same order.
+void RotoZoom(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
+              std::int16_t angle, const Surface& source, Surface& dest) {
+  // Drawn in place, later samples would read blocks already written, as they fall.
+  if (&source == &dest) return RotoZoomPlain(x1, y1, x2, y2, angle, source, dest);
+  constexpr int kBlocksAcross = 107;
+  const std::int16_t cx = Wrap(x1 + Wrap(x2 - x1) / 2);
+  const std::int16_t cy = Wrap(y1 + Wrap(y2 - y1) / 2);
+  const Ext stepX = Ext(Abs16(Wrap(x2 - x1))) / 320;
+  const Ext stepY = Ext(Abs16(Wrap(y2 - y1))) / 200;
+  const int a = NormaliseAngle(Wrap(-angle));
+  const Ext cosine = CosTab[a];
+  const Ext sine = SinTab[a];
+  std::array<Ext, kBlocksAcross> dxCos, dxSin;
+  for (int bx = 0; bx < kBlocksAcross; ++bx) {
+    const Real sx = x1 + stepX * bx * 3;
+    const Real dx = sx - Ext(cx);
+    dxCos[bx] = dx * cosine;
+    dxSin[bx] = dx * sine;
+  }
+  // One row of blocks, three pixels each; the last column falls past the surface.
+  std::array<std::uint8_t, 3 * kBlocksAcross> row;
+  for (int by = 0; by <= 66; ++by) {
+    const Real sy = y1 + stepY * by * 3;
+    const Real dy = sy - Ext(cy);
+    const Ext dySin = dy * sine;
+    const Ext dyCos = dy * cosine;
+    for (int bx = 0; bx < kBlocksAcross; ++bx) {
+      Real x = dxCos[bx] - dySin;
+      Real y = dxSin[bx] + dyCos;
+      x = x + Ext(cx);
+      y = y + Ext(cy);
+      const std::uint8_t value = Sample(x, y, source);
+      row[3 * bx] = row[3 * bx + 1] = row[3 * bx + 2] = value;
+    }
+    for (int b = 0; b <= 2 && 3 * by + b <= 199; ++b) {
+      std::memcpy(&dest.Pixels[320 * (3 * by + b)], row.data(), 320);
     }
   }
 }

@@ -10,6 +10,9 @@
 // Writes every pixel of dest. The picture repeats past the source's right and bottom edges.
 void RotoZoom(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
               std::int16_t angle, const Surface& source, Surface& dest);
+// The same, each sample turned by RotatePoint and each pixel put, as the fast one is checked.
+void RotoZoomPlain(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
+                   std::int16_t angle, const Surface& source, Surface& dest);
 
 // Round(a * (1 - f) + b * f) with f held to 0..1; a itself when either index lies outside
 // 10..245, so that a palette cycled through all 256 entries is not mixed across its seam.
