@@ -27,13 +27,14 @@ struct Finished {
 
 // Runs frant with the arguments; sends `signal` after `afterMs` if given.
 Finished RunFrant(std::vector<std::string> args, int signal = 0, int afterMs = 0,
-                  const char* videoDriver = nullptr) {
+                  const char* videoDriver = nullptr, const char* path = nullptr) {
   const fs::path err = fs::path(testing::TempDir()) / ("fault-" + std::to_string(getpid()) + ".err");
   pid_t pid = fork();
   if (pid == 0) {
     std::FILE* e = std::freopen(err.c_str(), "w", stderr);
     (void)e;
     if (videoDriver != nullptr) setenv("SDL_VIDEODRIVER", videoDriver, 1);
+    if (path != nullptr) setenv("PATH", path, 1);
     std::vector<char*> argv{const_cast<char*>(FRANT_BINARY)};
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -106,6 +107,28 @@ TEST(Faults, OutputThatCannotBeWrittenIsOneLineAndANonZeroCode) {
     EXPECT_EQ(Lines(f.Err), 1) << f.Err;
     EXPECT_NE(f.Err.find(c[1]), std::string::npos) << f.Err;
   }
+}
+
+TEST(Faults, AnFfmpegThatDiesMidRunEndsTheProgramWithAClearLine) {
+  fs::path bin = FreshDir("dying-ffmpeg");
+  fs::create_directories(bin);
+  {
+    std::ofstream script(bin / "ffmpeg");
+    script << "#!/bin/sh\nhead -c 1000000 > /dev/null\nexit 3\n";
+  }
+  fs::permissions(bin / "ffmpeg", fs::perms::owner_all);
+  const std::string path = bin.string() + ":/usr/bin:/bin";
+  Finished f = RunFrant({"--headless", "--quiet", "--record", (bin / "out.mp4").string()}, 0, 0,
+                        nullptr, path.c_str());
+  EXPECT_NE(f.Code, 0);
+  EXPECT_LT(f.Code, 128) << "killed by a signal";
+  EXPECT_EQ(Lines(f.Err), 1) << f.Err;
+  EXPECT_NE(f.Err.find("ffmpeg"), std::string::npos) << f.Err;
+  // Without any ffmpeg: refused before anything runs.
+  Finished none = RunFrant({"--headless", "--record", "x.mp4"}, 0, 0, nullptr, "/nonexistent");
+  EXPECT_EQ(none.Code, 2);
+  EXPECT_NE(none.Err.find("ffmpeg"), std::string::npos);
+  fs::remove_all(bin);
 }
 
 TEST(Faults, NoDisplayPointsAtTheHeadlessWay) {
