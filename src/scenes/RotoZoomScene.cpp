@@ -78,38 +78,52 @@ void DrawWavePicturePlain(Surface& page) {
 namespace {
 
 // Along a row the sine's argument grows by the same step, so the sine can be turned from
-// one column to the next instead of computed: in extended precision the turned value
-// stays within 1e-15 of the library's, and v within 1e-12. Only a v this close to a half
-// could round the other way; those few are computed as the rule says.
-constexpr Ext kTrusted = 0.5L - 1e-9L;
+// one column to the next instead of computed, in double precision from double-precision
+// factors. Over a row the turned sine drifts from the library's by under 1e-12, v by under
+// 1e-9 (5e-12 measured). Only a v this close to a half could round the other way; those
+// are computed as the rule says.
+constexpr double kTrusted = 0.5 - 1e-7;
+// Added and taken away again, it leaves the nearest integer.
+constexpr double kRounder = 0x1.8p52;
+// Rows turned side by side, so that their chains of products overlap.
+constexpr int kRowsAtOnce = 4;
 
-void DrawWaveRow(std::int16_t y, const std::array<Ext, 320>& across, Surface& page) {
-  const Ext bend = std::cos(Ext(y) / 200);
-  const Ext step = Ext(1) / bend / 20;
-  const Ext turnCos = std::cos(step);
-  const Ext turnSin = std::sin(step);
-  Ext sine = 0, cosine = 1;
-  std::uint8_t* row = &page.Pixels[320 * y];
+std::uint8_t WaveIndexPlain(int x, int y) {
+  return static_cast<std::uint8_t>(
+      Round(std::cos(Ext(x) / 40) * std::sin(Ext(x) / std::cos(Ext(y) / 200) / 20) * 320));
+}
+
+void DrawWaveRows(int top, const std::array<double, 320>& across, Surface& page) {
+  double turnCos[kRowsAtOnce], turnSin[kRowsAtOnce], sine[kRowsAtOnce], cosine[kRowsAtOnce];
+  for (int r = 0; r < kRowsAtOnce; ++r) {
+    const double step = 1 / std::cos((top + r) / 200.0) / 20;
+    turnCos[r] = std::cos(step);
+    turnSin[r] = std::sin(step);
+    sine[r] = 0;
+    cosine[r] = 1;
+  }
   for (int x = 0; x <= 319; ++x) {
-    const Ext near = across[x] * sine * 320;
-    std::int64_t index = Round(near);
-    const Ext off = near - index;
-    if (off > kTrusted || off < -kTrusted) {
-      index = Round(across[x] * std::sin(Ext(x) / bend / 20) * 320);
+    for (int r = 0; r < kRowsAtOnce; ++r) {
+      const double near = across[x] * sine[r] * 320;
+      const double rounded = (near + kRounder) - kRounder;
+      const double off = near - rounded;
+      const bool trusted = off <= kTrusted && off >= -kTrusted;
+      page.Pixels[320 * (top + r) + x] =
+          trusted ? static_cast<std::uint8_t>(static_cast<std::int64_t>(rounded))
+                  : WaveIndexPlain(x, top + r);
+      const double nextSine = sine[r] * turnCos[r] + cosine[r] * turnSin[r];
+      cosine[r] = cosine[r] * turnCos[r] - sine[r] * turnSin[r];
+      sine[r] = nextSine;
     }
-    row[x] = static_cast<std::uint8_t>(index);
-    const Ext nextSine = sine * turnCos + cosine * turnSin;
-    cosine = cosine * turnCos - sine * turnSin;
-    sine = nextSine;
   }
 }
 
 }  // namespace
 
 void DrawWavePicture(Surface& page) {
-  std::array<Ext, 320> across;  // the first factor depends on the column only
-  for (int x = 0; x <= 319; ++x) across[x] = std::cos(Ext(x) / 40);
-  for (std::int16_t y = 0; y <= 199; ++y) DrawWaveRow(y, across, page);
+  std::array<double, 320> across;  // the first factor depends on the column only
+  for (int x = 0; x <= 319; ++x) across[x] = std::cos(x / 40.0);
+  for (int top = 0; top <= 199; top += kRowsAtOnce) DrawWaveRows(top, across, page);
 }
 
 void MoveWindow(RotoWindow& window) {
