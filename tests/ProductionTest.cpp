@@ -42,6 +42,14 @@ TEST(ProductionBackdrop, GlowsFromTheCentreAndWrapsBelowZeroInTheCorners) {
   }
 }
 
+// The picture is the whole domain of the whole-number root: every pixel is compared.
+TEST(ProductionBackdrop, TheDoubleRootGivesThePlainPictureEverywhere) {
+  Surface fast, plain;
+  DrawBackdrop(fast);
+  DrawBackdropPlain(plain);
+  EXPECT_EQ(fast.Pixels, plain.Pixels);
+}
+
 TEST(ProductionDigits, NothingSettlesBeforeTheCounterReachesAHundred) {
   Scene scene;
   std::array<bool, 8> locked{};

@@ -83,7 +83,7 @@ void ShowOnDisplay(std::string_view text, std::uint32_t holdMs, Surface& page1, 
 
 }  // namespace
 
-void DrawBackdrop(Surface& page) {
+void DrawBackdropPlain(Surface& page) {
   for (int y = 0; y <= 199; ++y) {
     for (int x = 0; x <= 319; ++x) {
       const Ext dy = 100 - y;
@@ -91,6 +91,24 @@ void DrawBackdrop(Surface& page) {
       const auto d = Round(std::sqrt(dy * dy + dx * dx));
       const std::int16_t level = ScaleLevel(I16(160 - d), 300, 62);
       PutPixel(I16(x), I16(y), static_cast<std::uint8_t>(level), page);
+    }
+  }
+}
+
+// The distance is the rounded square root of a whole number n, which lies at least a
+// quarter from (k + 1/2)^2 = k^2 + k + 1/4: its root is more than 1e-3 from a half, so the
+// double-precision root rounds to the same distance. The level depends on that alone.
+void DrawBackdrop(Surface& page) {
+  constexpr int kFarthest = 189;  // the corners: the root of 160^2 + 100^2, rounded
+  std::array<std::uint8_t, kFarthest + 1> levels;
+  for (int d = 0; d <= kFarthest; ++d) {
+    levels[d] = static_cast<std::uint8_t>(ScaleLevel(I16(160 - d), 300, 62));
+  }
+  for (int y = 0; y <= 199; ++y) {
+    for (int x = 0; x <= 319; ++x) {
+      const int n = (100 - y) * (100 - y) + (160 - x) * (160 - x);
+      const auto d = static_cast<int>(std::sqrt(static_cast<double>(n)) + 0.5);
+      page.Pixels[320 * y + x] = levels[d];
     }
   }
 }
