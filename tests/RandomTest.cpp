@@ -24,4 +24,26 @@ TEST(Random, StaysBelowItsBound) {
   EXPECT_EQ(Random(1), 0u);
 }
 
+TEST(Random, SkippingMovesTheStateAsTheDrawsWould) {
+  for (std::uint32_t seed : {0u, 1u, 77u, 0xdeadbeefu, 0xffffffffu}) {
+    for (std::uint32_t count : {0u, 1u, 2u, 3u, 319u, 320u, 321u, 1000u, 65536u, 1000003u}) {
+      RandSeed = seed;
+      for (std::uint32_t k = 0; k < count; ++k) Random(5);
+      const std::uint32_t drawn = RandSeed;
+      RandSeed = seed;
+      SkipRandom(count);
+      EXPECT_EQ(RandSeed, drawn) << seed << " after " << count;
+    }
+  }
+}
+
+TEST(Random, DrawingOnAHeldStateGivesTheSameSequence) {
+  std::uint32_t held = 12345;
+  RandSeed = 12345;
+  for (std::uint32_t n : {0u, 1u, 20u, 1000u, 0xffffffffu}) {
+    for (int k = 0; k < 100; ++k) ASSERT_EQ(RandomFrom(held, n), Random(n));
+  }
+  EXPECT_EQ(held, RandSeed);
+}
+
 }  // namespace

@@ -104,6 +104,21 @@ TEST_F(TubesTest, NoiseTakesTenFromEvenRowsAndOneRandomDrawFromEveryPixel) {
   EXPECT_EQ(RandSeed, after);
 }
 
+TEST(TubesNoise, RowsAtOnceAgreeWithThePlainDrawsForEveryByteAndSeed) {
+  Surface fast;
+  for (int p = 0; p < kSurfaceBytes; ++p) fast.Pixels[p] = static_cast<std::uint8_t>(p * 7);
+  Surface plain = fast;
+  for (std::uint32_t seed : {0u, 1u, 77u, 0xfffffff0u}) {
+    RandSeed = seed;
+    AddNoise(fast);
+    const std::uint32_t after = RandSeed;
+    RandSeed = seed;
+    AddNoisePlain(plain);
+    ASSERT_EQ(fast.Pixels, plain.Pixels) << seed;
+    EXPECT_EQ(after, RandSeed);
+  }
+}
+
 TEST_F(TubesTest, TopAndBottomFadeToBlackOverSixtyFourRows) {
   Surface s;
   s.Pixels.fill(63);

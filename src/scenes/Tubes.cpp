@@ -1,5 +1,7 @@
 #include "scenes/Tubes.h"
 
+#include <algorithm>
+
 #include "core/Random.h"
 #include "video/Video.h"
 
@@ -83,7 +85,7 @@ void DrawTubes(const TubeCentres& centres, Surface& page) {
   for (int k = 0; k < kTubes; ++k) DrawNearSquare(centres[k], page);
 }
 
-void AddNoise(Surface& page) {
+void AddNoisePlain(Surface& page) {
   for (std::int16_t y = 0; y <= 199; ++y) {
     for (std::int16_t x = 0; x <= 319; ++x) {
       const int speck = static_cast<int>(Random(20));  // drawn on every row alike
@@ -91,6 +93,27 @@ void AddNoise(Surface& page) {
       if (c < 0) c = 0;
       if (c > 63) c = 63;
       PutPixel(x, y, static_cast<std::uint8_t>(c), page);
+    }
+  }
+}
+
+// Even rows multiply their specks by 0: the draws are skipped in one jump. Odd rows keep
+// the generator's state in hand.
+void AddNoise(Surface& page) {
+  for (int y = 0; y <= 199; ++y) {
+    std::uint8_t* row = &page.Pixels[320 * y];
+    if (y % 2 == 0) {
+      SkipRandom(320);
+      for (int x = 0; x <= 319; ++x) {
+        row[x] = static_cast<std::uint8_t>(std::clamp(row[x] - 10, 0, 63));
+      }
+    } else {
+      std::uint32_t seed = RandSeed;
+      for (int x = 0; x <= 319; ++x) {
+        const int c = row[x] - 10 + static_cast<int>(RandomFrom(seed, 20));
+        row[x] = static_cast<std::uint8_t>(std::clamp(c, 0, 63));
+      }
+      RandSeed = seed;
     }
   }
 }

@@ -22,6 +22,8 @@ void DrawNearSquare(const Point3& centre, Surface& page);
 void DrawTubes(const TubeCentres& centres, Surface& page);
 // The worn picture: darker even rows, noisy odd rows, one Random (20) for every pixel.
 void AddNoise(Surface& page);
+// The same, one Random (20) and one clipped pixel at a time, as the fast one is checked.
+void AddNoisePlain(Surface& page);
 // The top and bottom 64 rows darken toward the edges, down to black on rows 0 and 199.
 void FadeTopAndBottom(Surface& page);
 
