@@ -62,6 +62,24 @@ TEST(EdgeLine, EitherOrderOfEndsWritesTheSame) {
   }
 }
 
+TEST(EdgeLine, IntegerStepsAgreeWithTheStoredRealQuotientOverManySegments) {
+  std::uint32_t s = 777;
+  auto next = [&s](int n) {
+    s = s * 1103515245u + 12345u;
+    return static_cast<int>((s >> 8) % static_cast<std::uint32_t>(n));
+  };
+  EdgeTable fast{}, plain{};
+  for (int k = 0; k < 20000; ++k) {
+    int c[4];
+    for (int& v : c) v = k % 500 == 0 ? next(65536) - 32768 : next(700) - 200;
+    const auto x1 = static_cast<std::int16_t>(c[0]), y1 = static_cast<std::int16_t>(c[1]);
+    const auto x2 = static_cast<std::int16_t>(c[2]), y2 = static_cast<std::int16_t>(c[3]);
+    EdgeLine(x1, y1, x2, y2, fast);
+    EdgeLinePlain(x1, y1, x2, y2, plain);
+    ASSERT_EQ(fast, plain) << c[0] << " " << c[1] << " " << c[2] << " " << c[3];
+  }
+}
+
 TEST(EdgeLine, PointsOffTheTableStoreNothing) {
   EdgeTable table = FilledTable();
   EdgeLine(315, 50, 324, 50, table);  // the text scene's curves run to column 324

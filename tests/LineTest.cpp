@@ -139,4 +139,34 @@ TEST(Line, ShadedLineShadesEachPixelOnce) {
   }
 }
 
+// Lines across, along and far past every edge, the 16-bit extremes among them, drawn and
+// shaded over the same page.
+TEST(Line, IntegerStepsAgreeWithTheStoredRealQuotientOverManyLines) {
+  std::uint32_t s = 4242;
+  auto next = [&s](int n) {
+    s = s * 1103515245u + 12345u;
+    return static_cast<int>((s >> 8) % static_cast<std::uint32_t>(n));
+  };
+  const int extremes[] = {-32768, -32767, -1, 0, 199, 319, 32767};
+  Surface fast, plain;
+  for (int k = 0; k < 30000; ++k) {
+    int c[4];
+    for (int& v : c) v = k % 40 == 0 ? extremes[next(7)] : next(1100) - 400;
+    const auto x1 = static_cast<std::int16_t>(c[0]), y1 = static_cast<std::int16_t>(c[1]);
+    const auto x2 = static_cast<std::int16_t>(c[2]), y2 = static_cast<std::int16_t>(c[3]);
+    const auto colour = static_cast<std::uint8_t>(next(256));
+    if (k % 2 == 0) {
+      DrawLine(x1, y1, x2, y2, colour, fast);
+      DrawLinePlain(x1, y1, x2, y2, colour, plain);
+    } else {
+      DrawLineShaded(x1, y1, x2, y2, colour % 64, colour % 70, fast);
+      DrawLineShadedPlain(x1, y1, x2, y2, colour % 64, colour % 70, plain);
+    }
+    if (k % 300 == 0) {
+      ASSERT_EQ(fast.Pixels, plain.Pixels) << k;
+    }
+  }
+  EXPECT_EQ(fast.Pixels, plain.Pixels);
+}
+
 }  // namespace

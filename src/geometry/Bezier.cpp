@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/LineSteps.h"
+
 namespace {
 
 // 16-bit signed arithmetic, wrapping as the original's integers do.
@@ -18,16 +20,15 @@ void StoreEdge(std::int16_t x, std::int16_t y, EdgeTable& edgeTab) {
   edgeTab[x] = static_cast<std::uint8_t>(y);
 }
 
-}  // namespace
-
-void EdgeLine(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
+// Steps gives the rounded offsets.
+template <typename Steps>
+void WalkEdge(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
               EdgeTable& edgeTab) {
   const std::int16_t dx = Wrap(x2 - x1);
   const std::int16_t dy = Wrap(y2 - y1);
   const bool steep = Abs16(dy) > Abs16(dx);
   // Taken before the exchange: both would change sign, their quotient would not.
-  const Real num = steep ? dx : dy;
-  const Real den = steep ? dy : dx;
+  Steps steps(steep ? dx : dy, steep ? dy : dx);
   if (steep ? y1 > y2 : x1 > x2) {
     std::swap(x1, x2);
     std::swap(y1, y2);
@@ -36,17 +37,27 @@ void EdgeLine(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2
   // A 16-bit unsigned counter, as in DrawLine: a negative start never enters the loop.
   const std::uint16_t first = static_cast<std::uint16_t>(steep ? y1 : x1);
   const std::uint16_t last = static_cast<std::uint16_t>(steep ? y2 : x2);
-  for (std::uint32_t s = first; s <= last; ++s) {
-    Real offset = 0;
-    if (Ext(den) != 0) offset = Ext(num) / den * static_cast<int>(s - first);
+  for (std::uint32_t s = first; s <= last; ++s, steps.Next()) {
     const std::int16_t along = static_cast<std::int16_t>(s);
-    const std::int16_t across = Wrap(base + static_cast<int>(Round(offset)));
+    const std::int16_t across = Wrap(base + steps.Offset());
     if (steep) {
       StoreEdge(across, along, edgeTab);
     } else {
       StoreEdge(along, across, edgeTab);
     }
   }
+}
+
+}  // namespace
+
+void EdgeLine(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
+              EdgeTable& edgeTab) {
+  WalkEdge<LineSteps>(x1, y1, x2, y2, edgeTab);
+}
+
+void EdgeLinePlain(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
+                   EdgeTable& edgeTab) {
+  WalkEdge<LineStepsPlain>(x1, y1, x2, y2, edgeTab);
 }
 
 void LerpPoint(Point2 a, Point2 b, Real t, Point2& r) {

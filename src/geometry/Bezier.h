@@ -30,6 +30,9 @@ using BezierTrace = std::array<Pen, kBezierSteps + 1>;
 // columns 0..319 or above row 0 are not stored.
 void EdgeLine(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
               EdgeTable& edgeTab);
+// The same with each offset the stored real quotient, as the integer steps are checked.
+void EdgeLinePlain(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
+                   EdgeTable& edgeTab);
 
 // r := the point at fraction t of the way from a to b; r may alias a or b.
 void LerpPoint(Point2 a, Point2 b, Real t, Point2& r);

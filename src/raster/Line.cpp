@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "core/Real.h"
+#include "core/LineSteps.h"
 #include "raster/Shade.h"
 #include "video/Video.h"
 
@@ -17,14 +17,14 @@ std::int16_t Abs16(std::int16_t value) {
 }
 
 // Visits the pixels of the line in order along the stepped axis; plot(x, y) draws one.
-template <typename Plot>
+// Steps gives the rounded offsets.
+template <typename Steps, typename Plot>
 void WalkLine(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, Plot plot) {
   const std::int16_t dx = Wrap(x2 - x1);
   const std::int16_t dy = Wrap(y2 - y1);
   const bool steep = Abs16(dy) > Abs16(dx);
   // Taken before the exchange: both would change sign, their quotient would not.
-  const Real num = steep ? dx : dy;
-  const Real den = steep ? dy : dx;
+  Steps steps(steep ? dx : dy, steep ? dy : dx);
   if (steep ? y1 > y2 : x1 > x2) {
     std::swap(x1, x2);
     std::swap(y1, y2);
@@ -40,11 +40,9 @@ void WalkLine(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2
   const std::uint16_t edge = steep ? 199 : 319;
   if (first > last || first > edge) return;
   if (last > edge) last = edge;
-  for (std::uint32_t s = first; s <= last; ++s) {
-    Real offset = 0;
-    if (Ext(den) != 0) offset = Ext(num) / den * static_cast<int>(s - first);
+  for (std::uint32_t s = first; s <= last; ++s, steps.Next()) {
     const std::int16_t along = static_cast<std::int16_t>(s);
-    const std::int16_t across = Wrap(base + static_cast<int>(Round(offset)));
+    const std::int16_t across = Wrap(base + steps.Offset());
     if (steep) {
       plot(across, along);
     } else {
@@ -57,12 +55,26 @@ void WalkLine(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2
 
 void DrawLine(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
               std::uint8_t colour, Surface& surface) {
-  WalkLine(x1, y1, x2, y2,
-           [&](std::int16_t x, std::int16_t y) { PutPixel(x, y, colour, surface); });
+  WalkLine<LineSteps>(x1, y1, x2, y2,
+                      [&](std::int16_t x, std::int16_t y) { PutPixel(x, y, colour, surface); });
 }
 
 void DrawLineShaded(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
                     std::uint8_t target, std::uint8_t level, Surface& surface) {
-  WalkLine(x1, y1, x2, y2,
-           [&](std::int16_t x, std::int16_t y) { PutShaded(x, y, target, level, surface); });
+  WalkLine<LineSteps>(x1, y1, x2, y2, [&](std::int16_t x, std::int16_t y) {
+    PutShaded(x, y, target, level, surface);
+  });
+}
+
+void DrawLinePlain(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
+                   std::uint8_t colour, Surface& surface) {
+  WalkLine<LineStepsPlain>(
+      x1, y1, x2, y2, [&](std::int16_t x, std::int16_t y) { PutPixel(x, y, colour, surface); });
+}
+
+void DrawLineShadedPlain(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
+                         std::uint8_t target, std::uint8_t level, Surface& surface) {
+  WalkLine<LineStepsPlain>(x1, y1, x2, y2, [&](std::int16_t x, std::int16_t y) {
+    PutShaded(x, y, target, level, surface);
+  });
 }
