@@ -17,35 +17,15 @@ std::uint8_t ShadeColorPlain(std::uint8_t current, std::uint8_t target, std::uin
   return target;
 }
 
-namespace {
-// Every pixel of the soft effects is shaded: look the real arithmetic up, once computed.
-struct ShadeTable {
-  std::uint8_t Result[64][64][64];
-  ShadeTable() {
-    for (int c = 0; c < 64; ++c) {
-      for (int t = 0; t < 64; ++t) {
-        for (int l = 0; l < 64; ++l) Result[c][t][l] = ShadeColorPlain(c, t, l);
-      }
+ShadeTable::ShadeTable() {
+  for (int c = 0; c < 64; ++c) {
+    for (int t = 0; t < 64; ++t) {
+      for (int l = 0; l < 64; ++l) Result[c][t][l] = ShadeColorPlain(c, t, l);
     }
   }
-};
-const ShadeTable kShade;
-}  // namespace
-
-std::uint8_t ShadeColor(std::uint8_t current, std::uint8_t target, std::uint8_t level) {
-  if (current > 63) current = 0;
-  if (target > 63) target = 0;
-  if (level > 63) level = 63;
-  return kShade.Result[current][target][level];
 }
 
-void PutShaded(std::int16_t x, std::int16_t y, std::uint8_t target, std::uint8_t level,
-               Surface& surface) {
-  if (x >= 0 && x <= 319 && y >= 0 && y <= 199) {
-    std::uint8_t& pixel = surface.Pixels[320 * y + x];
-    pixel = ShadeColor(pixel, target, level);
-  }
-}
+const ShadeTable kShadeTable;
 
 std::int16_t ScaleLevel(std::int16_t part, std::int16_t whole, std::int16_t full) {
   std::int64_t r = full;

@@ -43,14 +43,13 @@ void Centred(std::string_view text, std::uint8_t colour, std::uint8_t level, Sur
 }
 
 // The glow's light, dimmer as the line ages, moves the shown frame toward grey.
+// Every pixel of the page, row by row: no clipping needed.
 void ShadeGlow(const Surface& glow, std::uint8_t p, Surface& page) {
-  for (std::int16_t y = 0; y <= 199; ++y) {
-    for (std::int16_t x = 0; x <= 319; ++x) {
-      const std::uint8_t c = GetPixel(x, y, glow);
-      if (c == 0) continue;
-      const int v = std::clamp(c - p, 0, 63);
-      PutShaded(x, y, kGlowColour, static_cast<std::uint8_t>(v), page);
-    }
+  for (int i = 0; i < kSurfaceBytes; ++i) {
+    const std::uint8_t c = glow.Pixels[i];
+    if (c == 0) continue;
+    const int v = std::clamp(c - p, 0, 63);
+    page.Pixels[i] = ShadeColor(page.Pixels[i], kGlowColour, static_cast<std::uint8_t>(v));
   }
 }
 

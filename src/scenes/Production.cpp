@@ -199,11 +199,10 @@ void ComposeStretchedText(std::string_view text, int i, DemoState& state) {
   CopyPage(page2, page3);
   // The stretched text is light on black now; lay it over the title word's picture.
   CopyPage(*state.Page1, page2);
-  for (int y = 0; y <= 199; ++y) {
-    for (int x = 0; x <= 319; ++x) {
-      const std::uint8_t v = GetPixel(I16(x), I16(y), page3);
-      if (v != 0) PutShaded(I16(x), I16(y), 47, StretchedTextLevel(v, i), page2);
-    }
+  // Every pixel of the page, row by row: no clipping needed.
+  for (int p = 0; p < kSurfaceBytes; ++p) {
+    const std::uint8_t v = page3.Pixels[p];
+    if (v != 0) page2.Pixels[p] = ShadeColor(page2.Pixels[p], 47, StretchedTextLevel(v, i));
   }
 }
 
