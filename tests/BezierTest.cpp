@@ -148,6 +148,30 @@ TEST(TraceBezier, ThreePointsRiseAboveTheQuadraticCurve) {
   EXPECT_EQ(pens[60].y, 0);
 }
 
+// Curves that keep their columns while their rows move, as the scenes' do, and curves
+// that change both, with every count.
+TEST(TraceBezier, CoordinatesApartAgreeWithStepsTogether) {
+  std::uint32_t s = 31337;
+  auto next = [&s](int n) {
+    s = s * 1103515245u + 12345u;
+    return static_cast<int>((s >> 8) % static_cast<std::uint32_t>(n));
+  };
+  ControlPoints points{};
+  for (int round = 0; round < 400; ++round) {
+    const bool newColumns = round % 5 == 0;
+    for (Point2& p : points) {
+      if (newColumns) p.x = Ext(next(80000) - 20000) / 64;
+      p.y = Ext(next(60000) - 30000) / 128;
+    }
+    const auto count = static_cast<std::uint8_t>(round < 40 ? round : next(34));
+    const BezierTrace fast = TraceBezier(points, count), plain = TraceBezierPlain(points, count);
+    for (int i = 0; i <= kBezierSteps; ++i) {
+      ASSERT_EQ(fast[i].x, plain[i].x) << round << " step " << i;
+      ASSERT_EQ(fast[i].y, plain[i].y) << round << " step " << i;
+    }
+  }
+}
+
 TEST(TraceBezier, CountAboveThirtyTwoActsAsThirtyTwo) {
   ControlPoints points{};
   for (int k = 0; k < kMaxBezierPoints; ++k) points[k] = {10 * k, (k * 37) % 200};

@@ -40,6 +40,8 @@ void LerpPoint(Point2 a, Point2 b, Real t, Point2& r);
 // The pen positions of the curve through the first bezierCount points. A count above 32
 // acts as 32; a count of 0 acts as 1.
 BezierTrace TraceBezier(const ControlPoints& bezierPoints, std::uint8_t bezierCount);
+// The same, both coordinates stepped together as the demo does, as the fast one is checked.
+BezierTrace TraceBezierPlain(const ControlPoints& bezierPoints, std::uint8_t bezierCount);
 
 // Writes the curve into edgeTab as 60 segments; a count of 0 writes nothing. Columns the
 // curve does not reach keep what they held.
