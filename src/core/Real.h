@@ -20,16 +20,21 @@ double RoundToRealFull(Ext value);
 // extended value's bits through memory is slow. The nearest double keeps bits 63..11 of
 // the significand, so rounding its bits half up at bit 24 of the extended one gives the
 // 40-bit result, except where its low 13 bits read exactly half: a true tie, or a value
-// just below one that the double rounded up. Those, and values out of range, take the
-// full rule.
+// just above or below one that the double rounded onto it. There the extended value
+// itself decides. Values out of range take the full rule.
 inline double RoundToReal(Ext value) {
-  const auto bits = std::bit_cast<std::uint64_t>(static_cast<double>(value));
+  const double nearest = static_cast<double>(value);
+  const auto bits = std::bit_cast<std::uint64_t>(nearest);
   const std::uint64_t exponent = (bits >> 52) & 0x7ff;
   // 2^-128 up to 2^126, where a carry into the exponent stays in range.
-  if (exponent - (1023 - 128) > 253 || (bits & 0x1fff) == 0x1000) [[unlikely]] {
+  if (exponent - (1023 - 128) > 253) [[unlikely]] {
     return exponent == 0 ? 0.0 : RoundToRealFull(value);  // zero, or far below 2^-128
   }
-  return std::bit_cast<double>((bits + 0x1000) & ~std::uint64_t{0x1fff});
+  std::uint64_t rounded = bits + 0x1000;
+  if ((bits & 0x1fff) == 0x1000 && (value < 0 ? value > nearest : value < nearest)) {
+    rounded = bits;  // below the half in magnitude
+  }
+  return std::bit_cast<double>(rounded & ~std::uint64_t{0x1fff});
 }
 
 class Real {
