@@ -39,6 +39,34 @@ std::uint8_t Sample(Real sx, Real sy, const Surface& source) {
   return LerpSample(top, bottom, fy);
 }
 
+// Trunc (x + 1) of a stored x: one more than Trunc (x), except between -1 and 0, where the
+// sum may round up to 1, and far out.
+std::int64_t TruncNext(double x, std::int64_t truncated) {
+  if ((x > -1 && x < 0) || !(x > -0x1p52 && x < 0x1p52)) return Trunc(Ext(x) + 1);
+  return truncated + 1;
+}
+
+// Sample, with the whole parts taken from the stored doubles. A stored value less its
+// whole part keeps at most its own 40 bits, so the fraction needs no rounding.
+std::uint8_t SampleStored(Real sx, Real sy, const Surface& source) {
+  const double x = sx.Stored(), y = sy.Stored();
+  const auto wholeX = static_cast<std::int64_t>(x);  // the same truncation, far out too
+  const auto wholeY = static_cast<std::int64_t>(y);
+  const std::int16_t xa = Wrap(wholeX % 320);
+  const std::int16_t xb = Wrap(TruncNext(x, wholeX) % 320);
+  const std::int16_t ya = Wrap(wholeY % 200);
+  const std::int16_t yb = Wrap(TruncNext(y, wholeY) % 200);
+  const std::uint8_t c00 = GetPixel(xa, ya, source);
+  const std::uint8_t c10 = GetPixel(xb, ya, source);
+  const std::uint8_t c01 = GetPixel(xa, yb, source);
+  const std::uint8_t c11 = GetPixel(xb, yb, source);
+  const Real fx = x - static_cast<double>(wholeX);
+  const Real fy = y - static_cast<double>(wholeY);
+  const std::uint8_t top = LerpSample(c00, c10, fx);
+  const std::uint8_t bottom = LerpSample(c01, c11, fx);
+  return LerpSample(top, bottom, fy);
+}
+
 }  // namespace
 
 void RotoZoomPlain(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
@@ -96,7 +124,7 @@ void RotoZoom(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2
       Real y = dxSin[bx] + dyCos;
       x = x + Ext(cx);
       y = y + Ext(cy);
-      const std::uint8_t value = Sample(x, y, source);
+      const std::uint8_t value = SampleStored(x, y, source);
       row[3 * bx] = row[3 * bx + 1] = row[3 * bx + 2] = value;
     }
     for (int b = 0; b <= 2 && 3 * by + b <= 199; ++b) {
