@@ -113,6 +113,14 @@ BENCHMARK_F(CreditsGlow, StretchColumn)(benchmark::State& state) {
   }
 }
 
+BENCHMARK_F(CreditsGlow, StretchColumns)(benchmark::State& state) {
+  for (auto _ : state) {
+    Surface out;
+    StretchColumns(90, 110, 70, 130, rows, out);
+    benchmark::DoNotOptimize(out.Pixels.data());
+  }
+}
+
 BENCHMARK_F(CreditsGlow, StretchColumnPlain)(benchmark::State& state) {
   for (auto _ : state) {
     Surface out;

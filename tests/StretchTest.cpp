@@ -231,4 +231,35 @@ TEST(StretchPlans, AgreeWithThePlainRuleOverADenseSampleOfSpans) {
   EXPECT_EQ(fast.Pixels, plain.Pixels);
 }
 
+// Every column at once over the same spans as one column at a time, onto a page already
+// lit, and in place.
+TEST(StretchColumns, AgreeWithEveryColumnStretchedByThePlainRule) {
+  std::uint32_t s = 2024;
+  auto next = [&s](int n) {
+    s = s * 1103515245u + 12345u;
+    return static_cast<int>((s >> 8) % static_cast<std::uint32_t>(n));
+  };
+  Surface source;
+  for (auto& p : source.Pixels) p = static_cast<std::uint8_t>(next(4) == 0 ? next(256) : 0);
+  auto i16 = [](int v) { return static_cast<std::int16_t>(v); };
+  const int extremes[] = {-32768, -1, 0, 199, 32767};
+  for (int call = 0; call < 300; ++call) {
+    int c[4] = {next(300) - 50, next(300) - 50, next(300) - 50, next(300) - 50};
+    if (call % 3 == 0) c[0] = 90, c[1] = 110, c[2] = 90 - call % 40, c[3] = 110 + call % 40;
+    if (call % 50 == 0) c[2] = extremes[next(5)], c[3] = extremes[next(5)];
+    Surface fast;
+    for (auto& p : fast.Pixels) p = static_cast<std::uint8_t>(next(70));
+    Surface plain = fast;
+    StretchColumns(i16(c[0]), i16(c[1]), i16(c[2]), i16(c[3]), source, fast);
+    for (std::int16_t x = 0; x <= 319; ++x) {
+      StretchColumnPlain(x, i16(c[0]), i16(c[1]), x, i16(c[2]), i16(c[3]), source, plain);
+    }
+    ASSERT_EQ(fast.Pixels, plain.Pixels) << c[0] << " " << c[1] << " " << c[2] << " " << c[3];
+  }
+  Surface fast = source, plain = source;
+  StretchColumns(40, 160, 20, 180, fast, fast);
+  for (std::int16_t x = 0; x <= 319; ++x) StretchColumnPlain(x, 40, 160, x, 20, 180, plain, plain);
+  EXPECT_EQ(fast.Pixels, plain.Pixels);
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include "raster/Stretch.h"
 
 #include <array>
+#include <cstring>
 #include <vector>
 
 #include "raster/Shade.h"
@@ -114,6 +115,45 @@ void StretchRow(std::int16_t srcLeft, std::int16_t srcRight, std::int16_t srcY,
       srcLeft, srcRight, dstLeft, dstRight,
       [&](std::int16_t x) { return GetPixel(x, srcY, source); },
       [&](std::int16_t x, std::uint8_t level) { PutShaded(x, dstY, 63, level, dest); });
+}
+
+// Each destination pixel is shaded at most once and from its own value, so the columns can
+// be laid row by row, skipping eight pixels at a time where both source rows are black.
+void StretchColumns(std::int16_t srcTop, std::int16_t srcBottom, std::int16_t dstTop,
+                    std::int16_t dstBottom, const Surface& source, Surface& dest) {
+  if (&source == &dest || dstBottom - dstTop > 32767) {
+    for (std::int16_t x = 0; x <= 319; ++x) {
+      StretchColumn(x, srcTop, srcBottom, x, dstTop, dstBottom, source, dest);
+    }
+    return;
+  }
+  if (dstTop >= dstBottom) return;
+  const std::int16_t srcLength = Abs16(Wrap(srcBottom - srcTop));
+  const auto dstLength = static_cast<std::int16_t>(dstBottom - dstTop);
+  const SpanPlan& plan = PlanFor(srcTop, srcLength, dstLength);
+  // Rows off the surface read as black.
+  static constexpr std::array<std::uint8_t, 320> kBlack{};
+  auto sourceRow = [&](std::int16_t y) {
+    return y >= 0 && y <= 199 ? &source.Pixels[320 * y] : kBlack.data();
+  };
+  for (int k = 0; k <= dstLength; ++k) {
+    const int y = dstTop + k;
+    if (y < 0 || y > 199) continue;
+    const SpanStep& s = plan.Steps[k];
+    const std::uint8_t* first = sourceRow(s.First);
+    const std::uint8_t* second = sourceRow(s.Second);
+    std::uint8_t* out = &dest.Pixels[320 * y];
+    for (int x0 = 0; x0 < 320; x0 += 8) {
+      std::uint64_t a, b;
+      std::memcpy(&a, first + x0, 8);
+      std::memcpy(&b, second + x0, 8);
+      if ((a | b) == 0) continue;
+      for (int x = x0; x < x0 + 8; ++x) {
+        if ((first[x] | second[x]) == 0) continue;
+        out[x] = ShadeColor(out[x], 63, LerpIndex(first[x], second[x], s.Fraction));
+      }
+    }
+  }
 }
 
 void StretchColumnPlain(std::int16_t srcX, std::int16_t srcTop, std::int16_t srcBottom,

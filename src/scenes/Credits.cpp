@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string>
 
 #include "raster/RomText.h"
@@ -43,13 +44,19 @@ void Centred(std::string_view text, std::uint8_t colour, std::uint8_t level, Sur
 }
 
 // The glow's light, dimmer as the line ages, moves the shown frame toward grey.
-// Every pixel of the page, row by row: no clipping needed.
+// Every pixel of the page, row by row: no clipping needed. Most of the glow is black, and
+// black leaves the page as it is: eight pixels are tested at once.
 void ShadeGlow(const Surface& glow, std::uint8_t p, Surface& page) {
-  for (int i = 0; i < kSurfaceBytes; ++i) {
-    const std::uint8_t c = glow.Pixels[i];
-    if (c == 0) continue;
-    const int v = std::clamp(c - p, 0, 63);
-    page.Pixels[i] = ShadeColor(page.Pixels[i], kGlowColour, static_cast<std::uint8_t>(v));
+  for (int i0 = 0; i0 < kSurfaceBytes; i0 += 8) {
+    std::uint64_t eight;
+    std::memcpy(&eight, &glow.Pixels[i0], 8);
+    if (eight == 0) continue;
+    for (int i = i0; i < i0 + 8; ++i) {
+      const std::uint8_t c = glow.Pixels[i];
+      if (c == 0) continue;
+      const int v = std::clamp(c - p, 0, 63);
+      page.Pixels[i] = ShadeColor(page.Pixels[i], kGlowColour, static_cast<std::uint8_t>(v));
+    }
   }
 }
 
@@ -101,7 +108,7 @@ void DrawCreditFrame(std::string_view text, std::uint8_t p, DemoState& state) {
   FillPage(0, page3);
   const auto top = static_cast<std::int16_t>(90 - p / 2);
   const auto bottom = static_cast<std::int16_t>(110 + p / 2);
-  for (std::int16_t x = 0; x <= 319; ++x) StretchColumn(x, 90, 110, x, top, bottom, page2, page3);
+  StretchColumns(90, 110, top, bottom, page2, page3);
   ShadeGlow(page3, p, page1);
 }
 

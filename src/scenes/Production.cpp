@@ -193,9 +193,7 @@ void ComposeStretchedText(std::string_view text, int i, DemoState& state) {
   }
   CopyPage(page2, page3);
   FillPage(0, page2);
-  for (int x = 0; x <= 319; ++x) {
-    StretchColumn(I16(x), 90, 110, I16(x), I16(90 - i / 2), I16(110 + i / 2), page3, page2);
-  }
+  StretchColumns(90, 110, I16(90 - i / 2), I16(110 + i / 2), page3, page2);
   CopyPage(page2, page3);
   // The stretched text is light on black now; lay it over the title word's picture.
   CopyPage(*state.Page1, page2);
