@@ -16,13 +16,6 @@ void BuildTrigTables() {
   for (int i = 0; i <= 359; ++i) SinTab[i] = std::sin(Ext(i) * kDegree);
 }
 
-int NormaliseAngle(std::int16_t angle) {
-  int a = angle;
-  if (a < 0) a = 360 - a;  // kept in int, so no angle can wrap past the table
-  if (a > 359) a %= 360;
-  return a;
-}
-
 void RotatePoint(Real& x, Real& y, std::int16_t cx, std::int16_t cy, std::int16_t angle) {
   int a = NormaliseAngle(angle);
   Real dx = x - Ext(cx);

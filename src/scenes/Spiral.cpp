@@ -34,10 +34,20 @@ void StepPalette(std::int32_t frame, PaletteTable& pal) {
   if (frame > 557) StepRampDown(pal);
 }
 
-std::int16_t DotAngle(std::int16_t j, std::int16_t i, const SpiralMotion& m) {
-  if (m.FrameCount <= kCurlFrom) return static_cast<std::int16_t>(20 * i + j - m.Spin);
+// The curl of ring j: its winding over 300.
+Ext RingCurl(std::int16_t j, const SpiralMotion& m) {
   const int winding = j * m.Twist;  // the exact product, past 16 bits on the outer rings
-  return static_cast<std::int16_t>(Round(20 * i + Ext(winding) / 300 - 360 - m.Spin));
+  return Ext(winding) / 300;
+}
+
+// The angle of dot i, given its ring's curl.
+std::int16_t DotAngle(std::int16_t j, std::int16_t i, Ext curl, const SpiralMotion& m) {
+  if (m.FrameCount <= kCurlFrom) return static_cast<std::int16_t>(20 * i + j - m.Spin);
+  return static_cast<std::int16_t>(Round(20 * i + curl - 360 - m.Spin));
+}
+
+std::int16_t DotAngle(std::int16_t j, std::int16_t i, const SpiralMotion& m) {
+  return DotAngle(j, i, RingCurl(j, m), m);
 }
 
 // Ring j's dot turned to a normalised angle.
@@ -64,8 +74,9 @@ SpiralDotPlace SpiralDotTable::At(std::int16_t j, int angle) {
 void DrawSpiralDots(const SpiralMotion& m, SpiralDotTable& table, Surface& page) {
   for (std::int16_t j = 0; j <= 160; ++j) {
     const std::uint8_t colour = RingColour(j);
+    const Ext curl = RingCurl(j, m);
     for (std::int16_t i = 0; i <= 70; ++i) {
-      const SpiralDotPlace place = table.At(j, NormaliseAngle(DotAngle(j, i, m)));
+      const SpiralDotPlace place = table.At(j, NormaliseAngle(DotAngle(j, i, curl, m)));
       PutPixel(place.X, place.Y, colour, page);
     }
   }
