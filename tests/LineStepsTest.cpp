@@ -1,8 +1,8 @@
-#include "core/LineSteps.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
+
+#include "core/LineSteps.h"
 
 namespace {
 
@@ -42,8 +42,8 @@ TEST(LineSteps, ExactHalvesGoToTheEvenNeighbour) {
   struct Case {
     int Num, Den, K, Offset;
   };
-  const Case cases[] = {{1, 2, 1, 0}, {1, 2, 3, 2}, {-1, 2, 1, 0}, {-1, 2, 3, -2},
-                        {3, -6, 1, 0}, {1, 6, 9, 2}, {5, 2, 1, 2}, {0, 0, 7, 0}};
+  const Case cases[] = {{1, 2, 1, 0},  {1, 2, 3, 2}, {-1, 2, 1, 0}, {-1, 2, 3, -2},
+                        {3, -6, 1, 0}, {1, 6, 9, 2}, {5, 2, 1, 2},  {0, 0, 7, 0}};
   for (const Case& c : cases) {
     LineSteps steps(c.Num, c.Den);
     for (int k = 0; k < c.K; ++k) steps.Next();

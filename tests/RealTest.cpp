@@ -150,14 +150,11 @@ TEST(Real, InlineStoreAgreesWithTheFullRoundingEverywhere) {
   for (int i = 0; i < 3'000'000; ++i) {
     std::uint64_t m = next() | (std::uint64_t{1} << 63);
     const std::uint64_t low11 = next() & 0x7ff;
-    switch (i % 5) {
-      case 1: m |= 0xffffffull; break;  // tails that carry
-      case 2: m = (m & ~0xffffffull) | 0x800000; break;  // ties
-      // Just below a tie, where the nearest double may read as one, and just above.
-      case 3: m = (m & ~0xffffffull) | 0x7ff800 | low11; break;
-      case 4: m = (m & ~0xffffffull) | 0x800000 | low11; break;
-      default: break;
-    }
+    // Tails that carry, ties, and just below a tie, where the nearest double may read as
+    // one, and just above.
+    const std::uint64_t tails[] = {m & 0xffffff, 0xffffff, 0x800000, 0x7ff800 | low11,
+                                   0x800000 | low11};
+    m = (m & ~0xffffffull) | tails[i % 5];
     // Both edges of the inline range and past them.
     int e = static_cast<int>(next() % 280) - 140;
     Ext v = std::ldexp(static_cast<Ext>(m), e - 63);
@@ -171,7 +168,8 @@ TEST(Real, InlineStoreAgreesWithTheFullRoundingEverywhere) {
       ASSERT_EQ(RoundToReal(-v), RoundToRealFull(-v)) << e;
     }
   }
-  const Ext specials[] = {0.0L, -0.0L, HUGE_VALL, -HUGE_VALL, NAN, LDBL_MAX, LDBL_TRUE_MIN, 1e-320L};
+  const Ext specials[] = {0.0L, -0.0L,    HUGE_VALL,     -HUGE_VALL,
+                          NAN,  LDBL_MAX, LDBL_TRUE_MIN, 1e-320L};
   for (Ext v : specials) {
     EXPECT_EQ(RoundToReal(v), RoundToRealFull(v)) << static_cast<double>(v);
   }

@@ -141,7 +141,8 @@ TEST_F(RotoZoomTest, SplitRotationAgreesWithTurningEachSample) {
     Surface fast = source, plain = source;  // every pixel is written
     RotoZoom(x1, y1, x2, y2, angle, source, fast);
     RotoZoomPlain(x1, y1, x2, y2, angle, source, plain);
-    ASSERT_EQ(fast.Pixels, plain.Pixels) << x1 << " " << y1 << " " << x2 << " " << y2 << " @ " << angle;
+    ASSERT_EQ(fast.Pixels, plain.Pixels)
+        << x1 << " " << y1 << " " << x2 << " " << y2 << " @ " << angle;
   };
   for (int angle = -360; angle <= 360; ++angle) check(110, 50, 210, 150, angle);
   std::uint32_t s = 7;

@@ -213,7 +213,7 @@ TEST(StretchPlans, AgreeWithThePlainRuleOverADenseSampleOfSpans) {
       sf = 90, st = 110, df = 90 - call % 64, dt = 110 + call % 64;
     }
     if (call % 97 == 0) {
-      sf = extremes[next(7)], st = extremes[next(7)], df = extremes[next(7)], dt = extremes[next(7)];
+      for (int* v : {&sf, &st, &df, &dt}) *v = extremes[next(7)];
     }
     const std::int16_t line = i16(next(330) - 5);
     const std::int16_t toLine = i16(next(330) - 5);

@@ -15,8 +15,8 @@ class LineSteps {
   // den 0 gives offset 0 throughout, as the lines take it.
   LineSteps(std::int32_t num, std::int32_t den) {
     if (den == 0) return;
-    den_ = den < 0 ? -den : den;
-    const std::int32_t n = den < 0 ? -num : num;
+    den_ = den < 0 ? -std::int64_t{den} : den;
+    const std::int64_t n = den < 0 ? -std::int64_t{num} : num;
     // n = whole_ den + part_, the part 0 .. den_ - 1.
     whole_ = n / den_;
     part_ = n % den_;
@@ -26,10 +26,10 @@ class LineSteps {
     }
   }
 
-  // Round (num / den x k), halves to even.
+  // Round (num / den x k), halves to even, converted to int as the lines convert it.
   std::int32_t Offset() const {
-    if (2 * rest_ > den_ || (2 * rest_ == den_ && (quotient_ & 1) != 0)) return quotient_ + 1;
-    return quotient_;
+    const bool up = 2 * rest_ > den_ || (2 * rest_ == den_ && (quotient_ & 1) != 0);
+    return static_cast<std::int32_t>(quotient_ + (up ? 1 : 0));
   }
 
   // On to k + 1.
@@ -43,12 +43,12 @@ class LineSteps {
   }
 
  private:
-  std::int32_t den_ = 1;
-  std::int32_t whole_ = 0;
-  std::int32_t part_ = 0;
-  // num x k = quotient_ den_ + rest_, rest_ 0 .. den_ - 1.
-  std::int32_t quotient_ = 0;
-  std::int32_t rest_ = 0;
+  std::int64_t den_ = 1;
+  std::int64_t whole_ = 0;
+  std::int64_t part_ = 0;
+  // num x k = quotient_ den_ + rest_, rest_ 0 .. den_ - 1; wide enough for any count.
+  std::int64_t quotient_ = 0;
+  std::int64_t rest_ = 0;
 };
 
 // The rule itself: each offset num / den x k stored as a Real, computed from the start
