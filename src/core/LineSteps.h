@@ -13,13 +13,15 @@
 class LineSteps {
  public:
   // den 0 gives offset 0 throughout, as the lines take it.
-  LineSteps(std::int32_t num, std::int32_t den) {
+  LineSteps(std::int16_t num, std::int16_t den) {
     if (den == 0) return;
-    den_ = den < 0 ? -std::int64_t{den} : den;
-    const std::int64_t n = den < 0 ? -std::int64_t{num} : num;
+    // The quotient and remainder of 16-bit differences fit a 32-bit division.
+    const std::int32_t d = den < 0 ? -den : den;
+    const std::int32_t n = den < 0 ? -num : num;
     // n = whole_ den + part_, the part 0 .. den_ - 1.
-    whole_ = n / den_;
-    part_ = n % den_;
+    den_ = d;
+    whole_ = n / d;
+    part_ = n % d;
     if (part_ < 0) {
       part_ += den_;
       --whole_;
@@ -55,7 +57,7 @@ class LineSteps {
 // for every k, then rounded.
 class LineStepsPlain {
  public:
-  LineStepsPlain(std::int32_t num, std::int32_t den) : num_(num), den_(den) {}
+  LineStepsPlain(std::int16_t num, std::int16_t den) : num_(num), den_(den) {}
   std::int32_t Offset() const {
     Real offset = 0;
     if (Ext(den_) != 0) offset = Ext(num_) / den_ * k_;
