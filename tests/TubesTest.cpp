@@ -104,6 +104,27 @@ TEST_F(TubesTest, NoiseTakesTenFromEvenRowsAndOneRandomDrawFromEveryPixel) {
   EXPECT_EQ(RandSeed, after);
 }
 
+// Tubes scattered over and past the surface, at the scene's depth and nearer and farther,
+// drawn over one another.
+TEST(TubeEdges, SharedEndsAgreeWithProjectingEverySegment) {
+  std::uint32_t s = 5;
+  auto next = [&s](int n) {
+    s = s * 1103515245u + 12345u;
+    return static_cast<int>((s >> 8) % static_cast<std::uint32_t>(n));
+  };
+  Surface fast, plain;
+  for (int k = 0; k < 3000; ++k) {
+    const Point3 centre{Ext(next(3000) - 1500) / 1000, Ext(next(3000) - 1500) / 1000,
+                        k % 3 == 0 ? 0.15L : Ext(next(1000) - 300) / 1000};
+    DrawTubeEdges(centre, fast);
+    DrawTubeEdgesPlain(centre, plain);
+    if (k % 100 == 0) {
+      ASSERT_EQ(fast.Pixels, plain.Pixels) << k;
+    }
+  }
+  EXPECT_EQ(fast.Pixels, plain.Pixels);
+}
+
 TEST(TubesNoise, RowsAtOnceAgreeWithThePlainDrawsForEveryByteAndSeed) {
   Surface fast;
   for (int p = 0; p < kSurfaceBytes; ++p) fast.Pixels[p] = static_cast<std::uint8_t>(p * 7);

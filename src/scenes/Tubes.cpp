@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/Random.h"
+#include "raster/Line.h"
 #include "video/Video.h"
 
 namespace {
@@ -11,6 +12,8 @@ constexpr std::int32_t kFrames = 220;
 constexpr std::int32_t kBrakeAfter = 200;
 // Half the side of a tube's square.
 constexpr Ext kHalf = 0.01L;
+// The long edges run along these corners, in this order.
+constexpr Ext kCorners[4][2] = {{-kHalf, -kHalf}, {kHalf, -kHalf}, {-kHalf, kHalf}, {kHalf, kHalf}};
 
 void ScatterTubes(TubeCentres& centres) {
   for (int k = 0; k < kTubes; ++k) {
@@ -56,9 +59,7 @@ void MoveTubes(std::int32_t n, TubeCentres& centres) {
   }
 }
 
-void DrawTubeEdges(const Point3& centre, Surface& page) {
-  static constexpr Ext kCorners[4][2] = {
-      {-kHalf, -kHalf}, {kHalf, -kHalf}, {-kHalf, kHalf}, {kHalf, kHalf}};
+void DrawTubeEdgesPlain(const Point3& centre, Surface& page) {
   for (int j = 1; j <= 9; ++j) {
     for (const auto& corner : kCorners) {
       const Real x = centre.x + corner[0];
@@ -66,6 +67,27 @@ void DrawTubeEdges(const Point3& centre, Surface& page) {
       const Point3 a{x, y, centre.z + Ext(j - 1) / 20};
       const Point3 b{x, y, centre.z + Ext(j) / 20};
       DrawLine3D(a, b, static_cast<std::uint8_t>(50 - 5 * j), page);
+    }
+  }
+}
+
+// Segment j ends where segment j + 1 starts, the same point from the same expression: each
+// of the ten points along a corner is projected once, and the segments drawn in their order.
+void DrawTubeEdges(const Point3& centre, Surface& page) {
+  std::int16_t px[4][10], py[4][10];
+  for (int c = 0; c < 4; ++c) {
+    const Real x = centre.x + kCorners[c][0];
+    const Real y = centre.y + kCorners[c][1];
+    for (int j = 0; j <= 9; ++j) {
+      const Point3 p{x, y, centre.z + Ext(j) / 20};
+      px[c][j] = ProjectX(p);
+      py[c][j] = ProjectY(p);
+    }
+  }
+  for (int j = 1; j <= 9; ++j) {
+    for (int c = 0; c < 4; ++c) {
+      DrawLine(px[c][j - 1], py[c][j - 1], px[c][j], py[c][j],
+               static_cast<std::uint8_t>(50 - 5 * j), page);
     }
   }
 }
