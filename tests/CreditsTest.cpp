@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -10,6 +11,8 @@
 #include "FrameEnd.h"
 #include "TestSupport.h"
 #include "raster/RomText.h"
+#include "raster/Shade.h"
+#include "raster/Stretch.h"
 #include "scenes/Credits.h"
 #include "scenes/Morph.h"
 #include "video/ExitProgram.h"
@@ -101,6 +104,51 @@ TEST(CreditFrame, AtPhaseZeroTheGlowIsTheLineItselfAndAtTheLastPhaseItIsGone) {
   EXPECT_EQ(run.pages[2].Pixels, TextIn("CODE: quask", 63).Pixels);
   DrawCreditFrame("", 30, run.state);
   EXPECT_TRUE(Black(run.pages[0]));
+}
+
+// The frame from the plain kits, one clipped pixel at a time: what the row-by-row column
+// stretch and the glow tested eight pixels at once must give.
+std::array<Surface, 3> PlainCreditFrame(std::string_view text, int p) {
+  std::array<Surface, 3> pages;  // Page1, Page2, Page3
+  const int n = static_cast<int>(text.size());
+  DrawRomTextCentred(text, 0, 0, 319, 199, 63, 63, pages[1]);
+  const auto shown = static_cast<std::uint8_t>(p < 32 ? 63 : 63 - 2 * (p - 32));
+  DrawRomTextCentred(text, 0, 0, 319, 199, shown, 63, pages[0]);
+  const auto left = static_cast<std::int16_t>(156 - 4 * n);
+  const auto right = static_cast<std::int16_t>(160 + 4 * n);
+  for (std::int16_t y = 90; y <= 110; ++y) {
+    StretchRowPlain(left, right, y, static_cast<std::int16_t>(left - p),
+                    static_cast<std::int16_t>(right + p), y, pages[1], pages[2]);
+  }
+  pages[1] = pages[2];
+  pages[2] = Surface{};
+  const auto top = static_cast<std::int16_t>(90 - p / 2);
+  const auto bottom = static_cast<std::int16_t>(110 + p / 2);
+  for (std::int16_t x = 0; x <= 319; ++x) {
+    StretchColumnPlain(x, 90, 110, x, top, bottom, pages[1], pages[2]);
+  }
+  for (std::int16_t y = 0; y <= 199; ++y) {
+    for (std::int16_t x = 0; x <= 319; ++x) {
+      const int c = GetPixel(x, y, pages[2]);
+      const auto level = static_cast<std::uint8_t>(std::clamp(c - p, 0, 63));
+      if (c != 0) PutShaded(x, y, 47, level, pages[0]);
+    }
+  }
+  return pages;
+}
+
+TEST(CreditFrame, EveryPhaseAgreesWithThePlainKits) {
+  for (std::string_view text : {"guy who invented mirvo clodex", "pelto", ""}) {
+    for (int p = 0; p <= 62; ++p) {
+      EndOfFrameRun run;
+      DrawCreditFrame(text, static_cast<std::uint8_t>(p), run.state);
+      const std::array<Surface, 3> plain = PlainCreditFrame(text, p);
+      for (int k = 0; k < 3; ++k) {
+        ASSERT_EQ(run.pages[k].Pixels, plain[k].Pixels)
+            << text << " at " << p << ", page " << k + 1;
+      }
+    }
+  }
 }
 
 struct Extent {

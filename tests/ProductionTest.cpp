@@ -2,11 +2,15 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "SceneRun.h"
 #include "core/Random.h"
+#include "raster/RomText.h"
 #include "raster/SegText.h"
+#include "raster/Shade.h"
+#include "raster/Stretch.h"
 #include "scenes/Production.h"
 #include "video/ExitProgram.h"
 
@@ -190,6 +194,44 @@ TEST(ProductionStretchedText, EachFrameChangesOnlyItsStretchedBox) {
     }
     // The first and the last frames leave the background as it was.
     EXPECT_EQ(changed > 0, i != 0 && i != 63) << "i " << i;
+  }
+}
+
+// The frame from the plain kits, one clipped pixel at a time, over the picture in Page1.
+Surface PlainStretchedText(std::string_view text, int i, const Surface& picture) {
+  Surface page2, page3;
+  const int half = 4 * static_cast<int>(text.size());
+  auto i16 = [](int v) { return static_cast<std::int16_t>(v); };
+  DrawRomTextCentred(text, 0, 0, 319, 199, 63, 63, page3);
+  for (int y = 90; y <= 110; ++y) {
+    StretchRowPlain(i16(156 - half), i16(160 + half), i16(y), i16(63 - i), i16(256 + i), i16(y),
+                    page3, page2);
+  }
+  page3 = page2;
+  page2 = Surface{};
+  for (int x = 0; x <= 319; ++x) {
+    StretchColumnPlain(i16(x), 90, 110, i16(x), i16(90 - i / 2), i16(110 + i / 2), page3, page2);
+  }
+  page3 = page2;
+  page2 = picture;
+  for (int y = 0; y <= 199; ++y) {
+    for (int x = 0; x <= 319; ++x) {
+      const std::uint8_t v = GetPixel(i16(x), i16(y), page3);
+      if (v != 0) PutShaded(i16(x), i16(y), 47, StretchedTextLevel(v, i), page2);
+    }
+  }
+  return page2;
+}
+
+TEST(ProductionStretchedText, EveryFrameAgreesWithThePlainKits) {
+  Scene scene;
+  scene.Page1() = DisplayOverBackdrop(63);
+  for (std::string_view text : {"F R A N T", "T H E   D E M O", "or whatever it is"}) {
+    for (int i = 0; i <= 63; ++i) {
+      ComposeStretchedText(text, i, scene.state);
+      ASSERT_EQ(scene.state.Page2->Pixels, PlainStretchedText(text, i, scene.Page1()).Pixels)
+          << text << " at " << i;
+    }
   }
 }
 
