@@ -20,10 +20,11 @@
 
 namespace {
 
-// A clock that moves only when a test moves it.
+// A clock that moves only when a test moves it, or by gStep at every look.
 std::atomic<std::uint64_t> gTicks = 0;
+std::atomic<std::uint64_t> gStep = 0;
 std::uint64_t FakeCounter() {
-  return gTicks;
+  return gTicks.fetch_add(gStep);
 }
 
 // The current directory for one test: a fresh one, removed afterwards.
@@ -73,11 +74,19 @@ class SdlPlatformTest : public ::testing::Test {
     return platform;
   }
 
+  // What the window shows, drawn by the renderer or into the window surface.
   static Rgb PixelAt(SdlPlatform& platform, int x, int y) {
     Uint32 argb = 0;
-    SDL_Rect at{x, y, 1, 1};
-    SDL_RenderReadPixels(SDL_GetRenderer(platform.Window()), &at, SDL_PIXELFORMAT_ARGB8888, &argb,
-                         4);
+    if (platform.UsesRenderer()) {
+      SDL_Rect at{x, y, 1, 1};
+      SDL_RenderReadPixels(SDL_GetRenderer(platform.Window()), &at, SDL_PIXELFORMAT_ARGB8888, &argb,
+                           4);
+    } else {
+      SDL_Surface* surface = SDL_GetWindowSurface(platform.Window());
+      const auto* row = static_cast<const std::uint8_t*>(surface->pixels) + y * surface->pitch;
+      SDL_ConvertPixels(1, 1, surface->format->format, row + x * surface->format->BytesPerPixel,
+                        surface->pitch, SDL_PIXELFORMAT_ARGB8888, &argb, 4);
+    }
     return {int(argb >> 16 & 255), int(argb >> 8 & 255), int(argb & 255)};
   }
 
@@ -138,6 +147,7 @@ class SdlPlatformTest : public ::testing::Test {
     platform.Attach(&screen, &dac);
     platform.SetMode(DisplayMode::Graphics);
     platform.Show(0, screen, dac);
+    platform.Present();
   }
 
   // Left half colour 1, right half colour 2.
@@ -186,29 +196,67 @@ TEST_F(SdlPlatformTest, OpensAResizableWindowSizedByScaleAndAspect) {
   }
 }
 
+TEST_F(SdlPlatformTest, WithoutAGpuThePictureIsDrawnIntoTheWindowSurface) {
+  // The dummy driver has only SDL's software renderer.
+  struct Case {
+    WindowDrawing Drawing;
+    bool UsesRenderer;
+  };
+  const Case cases[] = {{WindowDrawing::Auto, false},
+                        {WindowDrawing::Surface, false},
+                        {WindowDrawing::Renderer, true}};
+  for (const Case& c : cases) {
+    auto platform = Open({.Drawing = c.Drawing});
+    ASSERT_NE(platform, nullptr);
+    EXPECT_EQ(platform->UsesRenderer(), c.UsesRenderer);
+    EXPECT_NE(SDL_GetWindowFlags(platform->Window()) & SDL_WINDOW_SHOWN, 0u);
+  }
+}
+
 TEST_F(SdlPlatformTest, ShowsThePictureThroughTheDacAndRedrawsItLetterboxedOnResize) {
-  auto platform = Open();
+  for (WindowDrawing drawing : {WindowDrawing::Surface, WindowDrawing::Renderer}) {
+    SCOPED_TRACE(drawing == WindowDrawing::Surface ? "surface" : "renderer");
+    auto platform = Open({.Drawing = drawing});
+    ASSERT_NE(platform, nullptr);
+    ShowPicture(*platform);
+    const Rgb red{255, 0, 0};
+    const Rgb blue{4, 130, 251};  // 6-bit components widened as (v << 2) | (v >> 4)
+    EXPECT_EQ(PixelAt(*platform, 0, 0), red);
+    EXPECT_EQ(PixelAt(*platform, 479, 719), red);
+    EXPECT_EQ(PixelAt(*platform, 480, 0), blue);  // whole pixels: the edge stays sharp
+    EXPECT_EQ(PixelAt(*platform, 959, 719), blue);
+
+    SDL_SetWindowSize(platform->Window(), 1920, 1080);
+    EXPECT_FALSE(platform->KeyPressed());  // takes the resize
+    platform->Present();
+    const Rgb black{0, 0, 0};
+    EXPECT_EQ(PixelAt(*platform, 239, 540), black);
+    EXPECT_EQ(PixelAt(*platform, 240, 540), red);
+    EXPECT_EQ(PixelAt(*platform, 1679, 540), blue);
+    EXPECT_EQ(PixelAt(*platform, 1680, 540), black);
+
+    platform->SetMode(DisplayMode::Text);
+    EXPECT_EQ(PixelAt(*platform, 960, 540), black);
+  }
+}
+
+TEST_F(SdlPlatformTest, AShownPictureWaitsForTheDemosNextWait) {
+  gTicks = 0;
+  auto platform = Open({.Counter = FakeCounter});
   ASSERT_NE(platform, nullptr);
   platform->Attach(&screen, &dac);
   platform->SetMode(DisplayMode::Graphics);
   platform->Show(0, screen, dac);
-  const Rgb red{255, 0, 0};
-  const Rgb blue{4, 130, 251};  // 6-bit components widened as (v << 2) | (v >> 4)
-  EXPECT_EQ(PixelAt(*platform, 0, 0), red);
-  EXPECT_EQ(PixelAt(*platform, 479, 719), red);
-  EXPECT_EQ(PixelAt(*platform, 480, 0), blue);  // whole pixels: the edge stays sharp
-  EXPECT_EQ(PixelAt(*platform, 959, 719), blue);
-
-  SDL_SetWindowSize(platform->Window(), 1920, 1080);
-  EXPECT_FALSE(platform->KeyPressed());  // takes the resize and draws again
-  const Rgb black{0, 0, 0};
-  EXPECT_EQ(PixelAt(*platform, 239, 540), black);
-  EXPECT_EQ(PixelAt(*platform, 240, 540), red);
-  EXPECT_EQ(PixelAt(*platform, 1679, 540), blue);
-  EXPECT_EQ(PixelAt(*platform, 1680, 540), black);
-
-  platform->SetMode(DisplayMode::Text);
-  EXPECT_EQ(PixelAt(*platform, 960, 540), black);
+  EXPECT_FALSE(platform->KeyPressed());  // a poll that does not wait draws nothing
+  EXPECT_EQ(PixelAt(*platform, 0, 0), (Rgb{0, 0, 0}));
+  // From a refresh at 1 s, each look at the clock 10 ms on: the wait for the next refresh
+  // draws, then finds its time come without sleeping.
+  const std::uint64_t second = SDL_GetPerformanceFrequency();
+  gTicks = second;
+  gStep = second / 100;
+  platform->WaitRetrace();
+  gStep = 0;
+  EXPECT_EQ(PixelAt(*platform, 0, 0), (Rgb{255, 0, 0}));
 }
 
 TEST_F(SdlPlatformTest, EachKeyIsQueuedOnceAndTheToggleIsKeptFromTheDemo) {
@@ -305,6 +353,10 @@ TEST_F(SdlPlatformTest, EscapeClosingOrASignalLeaveEvenWhilePaused) {
 TEST_F(SdlPlatformTest, F12SavesTheLetterboxedPictureAsAnRgbPngUnderAFreshName) {
   auto platform = Open();
   ASSERT_NE(platform, nullptr);
+  // Single-pixel detail, so that any difference in the scaling shows.
+  for (std::size_t i = 0; i < screen.Pixels.size(); ++i) {
+    screen.Pixels[i] = static_cast<std::uint8_t>((i * 2654435761u >> 13) % 3);
+  }
   ShowPicture(*platform);
   TempDir dir;
   PushKeyDown(SDLK_F12);
@@ -332,10 +384,9 @@ TEST_F(SdlPlatformTest, F12SavesTheLetterboxedPictureAsAnRgbPngUnderAFreshName) 
     const std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * 960 + x) * 3];
     return Rgb{p[0], p[1], p[2]};
   };
-  EXPECT_EQ(at(0, 0), PixelAt(*platform, 0, 0));
-  EXPECT_EQ(at(479, 719), PixelAt(*platform, 479, 719));
-  EXPECT_EQ(at(480, 0), PixelAt(*platform, 480, 0));
-  EXPECT_EQ(at(959, 719), PixelAt(*platform, 959, 719));
+  for (int y = 0; y < 720; ++y) {
+    for (int x = 0; x < 960; ++x) ASSERT_EQ(at(x, y), PixelAt(*platform, x, y)) << x << "," << y;
+  }
 }
 
 TEST_F(SdlPlatformTest, AScreenshotThatCannotBeSavedIsOneLineAndTheDemoGoesOn) {
@@ -356,6 +407,26 @@ TEST_F(SdlPlatformTest, AScreenshotThatCannotBeSavedIsOneLineAndTheDemoGoesOn) {
     EXPECT_EQ(said.rfind("frant: no screenshot: ", 0), 0u) << said;
     EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
   }
+}
+
+TEST(SdlDrawing, SoftwareRasterisersAreToldFromGpusByTheirGlRendererName) {
+  struct Case {
+    const char* Name;
+    bool Software;
+  };
+  const Case cases[] = {
+      {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+      {"softpipe", true},
+      {"Software Rasterizer", true},
+      {"Google SwiftShader", true},
+      {"D3D12 (Microsoft Basic Render Driver)", true},
+      {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+      {"AMD Radeon RX 6800 (navi21, LLVM 15.0.6, DRM 3.49, 6.1.0-9-amd64)", false},
+      {"NVIDIA GeForce RTX 3080/PCIe/SSE2", false},
+      {"virgl (Mesa Intel(R) Xe Graphics)", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsSoftwareGl(c.Name), c.Software) << c.Name;
 }
 
 TEST(SdlClock, TicksBecomeNanosecondsWithoutOverflow) {

@@ -1,9 +1,10 @@
 #include "platform/SdlPlatform.h"
 
 #include <SDL.h>
+#include <sys/prctl.h>
 
 #include <algorithm>
-#include <array>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -27,29 +28,41 @@ std::string SdlError(const char* what) {
   return std::string(what) + ": " + SDL_GetError();
 }
 
-// The DAC's 6-bit components widened to 8 bits, so that 63 becomes 255.
-std::uint32_t Expand6(std::uint8_t v) {
-  v &= 63;
-  return static_cast<std::uint32_t>((v << 2) | (v >> 4));
-}
-
-std::array<std::uint32_t, 256> ArgbColours(const Dac& dac) {
-  std::array<std::uint32_t, 256> argb{};
-  for (std::size_t i = 0; i < argb.size(); ++i) {
-    argb[i] = 0xFF000000u | Expand6(dac.Rgb[3 * i]) << 16 | Expand6(dac.Rgb[3 * i + 1]) << 8 |
-              Expand6(dac.Rgb[3 * i + 2]);
-  }
-  return argb;
-}
-
-SDL_Renderer* CreateRenderer(SDL_Window* window) {
+SDL_Renderer* CreateRenderer(SDL_Window* window, bool acceleratedOnly) {
   // Vsync stays off: the demo keeps its own 70 Hz, whatever the monitor runs at.
   const Uint32 attempts[] = {SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE,
                              SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE, 0};
   for (Uint32 flags : attempts) {
     if (SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, flags)) return renderer;
+    if (acceleratedOnly) break;
   }
   return nullptr;
+}
+
+// A GL renderer reports itself accelerated even on a software rasteriser; its GL_RENDERER
+// string tells. It is asked while the renderer's context is current, right after creation.
+bool DrawsOnGpu(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
+  if ((info.flags & SDL_RENDERER_SOFTWARE) != 0) return false;
+  if (std::strncmp(info.name, "opengl", 6) != 0) return true;
+  using GetString = const unsigned char* (*)(unsigned int);
+  void* address = SDL_GL_GetProcAddress("glGetString");
+  if (address == nullptr || SDL_GL_GetCurrentContext() == nullptr) return true;
+  GetString getString = nullptr;
+  std::memcpy(&getString, &address, sizeof getString);
+  constexpr unsigned int kGlRenderer = 0x1F01;
+  const unsigned char* name = getString(kGlRenderer);
+  return name == nullptr || !IsSoftwareGl(reinterpret_cast<const char*>(name));
+}
+
+// How the surface's pixels hold their channels, when they are 32 bits of whole bytes.
+bool DirectPacking(const SDL_PixelFormat& format, PixelPacking& packing) {
+  if (format.BytesPerPixel != 4 || format.Rloss != 0 || format.Gloss != 0 || format.Bloss != 0) {
+    return false;
+  }
+  packing = {format.Rshift, format.Gshift, format.Bshift, format.Amask};
+  return true;
 }
 
 }  // namespace
@@ -58,6 +71,16 @@ std::int64_t TicksToNs(std::uint64_t ticks, std::uint64_t frequency) {
   constexpr std::uint64_t kNsPerSecond = 1'000'000'000;
   return static_cast<std::int64_t>(ticks / frequency * kNsPerSecond +
                                    ticks % frequency * kNsPerSecond / frequency);
+}
+
+bool IsSoftwareGl(const char* glRenderer) {
+  std::string name(glRenderer);
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  for (const char* software : {"llvmpipe", "softpipe", "software", "swiftshader", "basic render"}) {
+    if (name.find(software) != std::string::npos) return true;
+  }
+  return false;
 }
 
 std::unique_ptr<SdlPlatform> SdlPlatform::Create(const WindowOptions& options, std::string& error) {
@@ -71,19 +94,57 @@ std::string SdlPlatform::Open(const WindowOptions& options) {
   if (options.Scale < 1) return "the window scale must be at least 1";
   keepAspect_ = options.KeepAspect;
   counter_ = options.Counter != nullptr ? options.Counter : SDL_GetPerformanceCounter;
+  // Wake-ups within a microsecond instead of the default 50: some of the demo's loops leave
+  // little more than a millisecond between the end of a delay and the next refresh.
+  prctl(PR_SET_TIMERSLACK, 1000UL);
   // SIGINT and SIGTERM stay with our own handlers, which give the signal's exit code.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // Our window surface goes straight to the display, not through a GL texture of SDL's.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return SdlError("cannot start SDL video");
   sdlStarted_ = true;
 
+  std::string error = OpenWindow(options);
+  if (error.empty()) error = OpenRenderer(options);
+  if (!error.empty()) return error;
+  SDL_ShowWindow(window_);
+  SDL_StartTextInput();
+  SDL_ShowCursor(options.Fullscreen ? SDL_DISABLE : SDL_ENABLE);
+  Redraw();
+  frequency_ = SDL_GetPerformanceFrequency();
+  startTicks_ = counter_();
+  return {};
+}
+
+// Hidden until the way of drawing is settled, which may take a fresh window.
+std::string SdlPlatform::OpenWindow(const WindowOptions& options) {
   PixelSize size = WindowSizeFor(options.Scale, options.KeepAspect);
-  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
   if (options.Fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.W, size.H,
                              flags);
   if (window_ == nullptr) return SdlError("cannot open a window");
-  renderer_ = CreateRenderer(window_);
-  if (renderer_ == nullptr) return SdlError("cannot draw in the window");
+  return {};
+}
+
+std::string SdlPlatform::OpenRenderer(const WindowOptions& options) {
+  const WindowDrawing drawing = options.Drawing;
+  if (drawing != WindowDrawing::Surface) {
+    renderer_ = CreateRenderer(window_, drawing == WindowDrawing::Auto);
+    if (renderer_ != nullptr && drawing == WindowDrawing::Auto && !DrawsOnGpu(renderer_)) {
+      // The renderer made the window a GL one; the surface wants a plain window.
+      SDL_DestroyRenderer(renderer_);
+      renderer_ = nullptr;
+      SDL_DestroyWindow(window_);
+      window_ = nullptr;
+      if (std::string error = OpenWindow(options); !error.empty()) return error;
+    }
+  }
+  if (renderer_ == nullptr) {
+    if (drawing == WindowDrawing::Renderer) return SdlError("cannot draw in the window");
+    if (SDL_GetWindowSurface(window_) == nullptr) return SdlError("cannot draw in the window");
+    return {};
+  }
   SDL_RendererInfo info{};
   SDL_GetRendererInfo(renderer_, &info);
   targetsWork_ = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
@@ -91,12 +152,6 @@ std::string SdlPlatform::Open(const WindowOptions& options) {
                                      SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight);
   if (screenTexture_ == nullptr) return SdlError("cannot create the screen texture");
   SDL_SetTextureScaleMode(screenTexture_, SDL_ScaleModeNearest);
-
-  SDL_StartTextInput();
-  SDL_ShowCursor(options.Fullscreen ? SDL_DISABLE : SDL_ENABLE);
-  Redraw();
-  frequency_ = SDL_GetPerformanceFrequency();
-  startTicks_ = counter_();
   return {};
 }
 
@@ -137,13 +192,15 @@ void SdlPlatform::SetMode(DisplayMode mode) {
 
 void SdlPlatform::Show(std::int64_t, const Surface& screen, const Dac& dac) {
   // Most refreshes of a waiting demo repeat the last one; presenting them again is waste.
-  if (pictureOnWindow_ && screen.Pixels == picture_.Pixels && dac.Rgb == pictureDac_.Rgb) {
-    return;
-  }
+  if (hasPicture_ && screen.Pixels == picture_.Pixels && dac.Rgb == pictureDac_.Rgb) return;
   picture_ = screen;
   pictureDac_ = dac;
   hasPicture_ = true;
-  Redraw();
+  needsRedraw_ = true;
+}
+
+void SdlPlatform::Present() {
+  if (needsRedraw_) Redraw();
 }
 
 bool SdlPlatform::IsFullscreen() const {
@@ -161,7 +218,7 @@ void SdlPlatform::Upload() {
   void* pixels = nullptr;
   int pitch = 0;
   if (SDL_LockTexture(screenTexture_, nullptr, &pixels, &pitch) != 0) return;
-  const std::array<std::uint32_t, 256> argb = ArgbColours(pictureDac_);
+  const PackedColours argb = PackColours(pictureDac_, PixelPacking{});
   for (int y = 0; y < kScreenHeight; ++y) {
     auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) + y * pitch);
     const std::uint8_t* from = &picture_.Pixels[static_cast<std::size_t>(y * kScreenWidth)];
@@ -170,7 +227,20 @@ void SdlPlatform::Upload() {
   SDL_UnlockTexture(screenTexture_);
 }
 
+PixelSize SdlPlatform::OutputSize() {
+  int w = 0;
+  int h = 0;
+  if (renderer_ != nullptr) {
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+  } else if (SDL_Surface* surface = SDL_GetWindowSurface(window_)) {
+    w = surface->w;
+    h = surface->h;
+  }
+  return {w, h};
+}
+
 PixelSize SdlPlatform::WindowPrescale(const PixelRect& dest) {
+  if (renderer_ == nullptr) return Prescale(dest.W, dest.H, 0, 0);
   SDL_RendererInfo info{};
   SDL_GetRendererInfo(renderer_, &info);
   return Prescale(dest.W, dest.H, info.max_texture_width, info.max_texture_height);
@@ -196,12 +266,19 @@ SDL_Texture* SdlPlatform::PrescaledTexture(const PixelRect& dest) {
 
 void SdlPlatform::Redraw() {
   needsRedraw_ = false;
-  int w = 0;
-  int h = 0;
-  SDL_GetRendererOutputSize(renderer_, &w, &h);
-  PixelRect dest = LetterboxRect(w, h, keepAspect_);
+  const PixelSize size = OutputSize();
+  const PixelRect dest = LetterboxRect(size.W, size.H, keepAspect_);
+  const bool drawn = hasPicture_ && dest.W > 0 && dest.H > 0;
+  if (renderer_ != nullptr) {
+    RedrawRenderer(drawn ? dest : PixelRect{});
+  } else {
+    RedrawSurface(size, drawn ? dest : PixelRect{});
+  }
+}
+
+void SdlPlatform::RedrawRenderer(const PixelRect& dest) {
   SDL_Texture* source = screenTexture_;
-  bool drawn = hasPicture_ && dest.W > 0 && dest.H > 0;
+  const bool drawn = dest.W > 0;
   if (drawn) {
     Upload();
     if (SDL_Texture* prescaled = PrescaledTexture(dest)) {
@@ -218,7 +295,34 @@ void SdlPlatform::Redraw() {
     SDL_RenderCopy(renderer_, source, nullptr, &to);
   }
   SDL_RenderPresent(renderer_);
-  pictureOnWindow_ = drawn;
+}
+
+// The whole window drawn by us, straight into its pixels when their format allows.
+void SdlPlatform::RedrawSurface(PixelSize size, const PixelRect& dest) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr || size.W <= 0 || size.H <= 0) return;
+  PixelPacking packing;
+  const bool direct = DirectPacking(*surface->format, packing);
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+  std::uint32_t* out = static_cast<std::uint32_t*>(surface->pixels);
+  std::ptrdiff_t pitch = surface->pitch / 4;
+  if (!direct) {
+    converted_.resize(static_cast<std::size_t>(size.W) * size.H);
+    out = converted_.data();
+    pitch = size.W;
+  }
+  const PixelSize prescale = Prescale(dest.W, dest.H, 0, 0);
+  if (scaler_.Size != PixelSize{dest.W, dest.H} || scaler_.Prescale != prescale) {
+    scaler_ = MakeScaler({dest.W, dest.H}, prescale);
+  }
+  DrawLetterboxed(picture_, PackColours(pictureDac_, packing), scaler_, dest, packing.Opaque, size,
+                  out, pitch);
+  if (!direct) {
+    SDL_ConvertPixels(size.W, size.H, SDL_PIXELFORMAT_ARGB8888, out, size.W * 4,
+                      surface->format->format, surface->pixels, surface->pitch);
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  SDL_UpdateWindowSurface(window_);
 }
 
 void SdlPlatform::Handle(const SDL_Event& event) {
@@ -286,9 +390,9 @@ void SdlPlatform::Pause() {
   try {
     while (paused_) {
       if (int signal = PendingExitSignal(); signal != 0) throw ExitProgram{128 + signal};
+      Present();
       SDL_Event event;
       if (SDL_WaitEventTimeout(&event, kPausedSignalCheckMs) != 0) Handle(event);
-      if (needsRedraw_) Redraw();
     }
   } catch (...) {
     paused_ = false;
@@ -303,10 +407,8 @@ void SdlPlatform::Screenshot() {
     std::fprintf(stderr, "frant: no screenshot: the window shows no picture yet\n");
     return;
   }
-  int w = 0;
-  int h = 0;
-  SDL_GetRendererOutputSize(renderer_, &w, &h);
-  PixelRect dest = LetterboxRect(w, h, keepAspect_);
+  const PixelSize size = OutputSize();
+  const PixelRect dest = LetterboxRect(size.W, size.H, keepAspect_);
   try {
     std::string name =
         SaveScreenshot(picture_, pictureDac_, {dest.W, dest.H}, WindowPrescale(dest));
@@ -319,12 +421,13 @@ void SdlPlatform::Screenshot() {
 void SdlPlatform::PumpEvents() {
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) Handle(event);
-  if (needsRedraw_) Redraw();
 }
 
 void SdlPlatform::SleepUntil(std::int64_t t, bool wakeOnKey) {
   for (;;) {
     if (int signal = PendingExitSignal(); signal != 0) throw ExitProgram{128 + signal};
+    // Drawing while the demo waits keeps its cost out of the demo's own timing.
+    Present();
     std::int64_t left = t - NowNs();
     if (left <= 0) return;
     // Events wake the whole milliseconds; the last fraction is a plain sleep, since the event
