@@ -15,8 +15,8 @@ std::uint64_t Fnv1a64(const std::uint8_t* data, std::size_t n) {
   return hash;
 }
 
-std::string FrameLogLine(std::uint64_t index, std::int64_t timeNs, const Surface& screen,
-                         const Dac& dac) {
+std::string FrameLogLine(std::uint64_t index, std::int64_t timeNs, std::uint64_t screenHash,
+                         std::uint64_t dacHash) {
   // Whole integers all the way: a float would print some frame times differently.
   const char* sign = timeNs < 0 ? "-" : "";
   const std::uint64_t ns =
@@ -24,9 +24,14 @@ std::string FrameLogLine(std::uint64_t index, std::int64_t timeNs, const Surface
   char line[96];
   std::snprintf(
       line, sizeof line, "%" PRIu64 " %s%" PRIu64 ".%03" PRIu64 " %016" PRIx64 " %016" PRIx64 "\n",
-      index, sign, ns / 1'000'000, ns % 1'000'000 / 1'000,
-      Fnv1a64(screen.Pixels.data(), screen.Pixels.size()), Fnv1a64(dac.Rgb.data(), dac.Rgb.size()));
+      index, sign, ns / 1'000'000, ns % 1'000'000 / 1'000, screenHash, dacHash);
   return line;
+}
+
+std::string FrameLogLine(std::uint64_t index, std::int64_t timeNs, const Surface& screen,
+                         const Dac& dac) {
+  return FrameLogLine(index, timeNs, Fnv1a64(screen.Pixels.data(), screen.Pixels.size()),
+                      Fnv1a64(dac.Rgb.data(), dac.Rgb.size()));
 }
 
 FrameLogSink::FrameLogSink(std::string path) : path_(std::move(path)) {
@@ -41,7 +46,13 @@ FrameLogSink::~FrameLogSink() {
 void FrameLogSink::Refresh(std::uint64_t index, std::int64_t timeNs, const Surface& screen,
                            const Dac& dac) {
   if (!file_) throw std::runtime_error("frame log " + path_ + " is already closed");
-  const std::string line = FrameLogLine(index, timeNs, screen, dac);
+  if (!haveLast_ || screen.Pixels != lastScreen_.Pixels) {
+    lastScreen_ = screen;
+    lastScreenHash_ = Fnv1a64(screen.Pixels.data(), screen.Pixels.size());
+    haveLast_ = true;
+  }
+  const std::string line =
+      FrameLogLine(index, timeNs, lastScreenHash_, Fnv1a64(dac.Rgb.data(), dac.Rgb.size()));
   if (std::fputs(line.c_str(), file_) == EOF || std::fflush(file_) != 0) {
     Fail("cannot write", errno);
   }

@@ -14,6 +14,8 @@ std::uint64_t Fnv1a64(const std::uint8_t* data, std::size_t n);
 
 // "<index> <ms, 3 decimals> <hash of Screen> <hash of DAC>\n", the hashes as 16 lowercase
 // hex digits. The milliseconds are truncated to whole microseconds.
+std::string FrameLogLine(std::uint64_t index, std::int64_t timeNs, std::uint64_t screenHash,
+                         std::uint64_t dacHash);
 std::string FrameLogLine(std::uint64_t index, std::int64_t timeNs, const Surface& screen,
                          const Dac& dac);
 
@@ -36,4 +38,9 @@ class FrameLogSink : public FrameSink {
 
   std::string path_;
   std::FILE* file_ = nullptr;
+  // Most refreshes show the picture of the one before: compare instead of hashing again,
+  // so logging a window run costs the demo no refresh.
+  Surface lastScreen_;
+  std::uint64_t lastScreenHash_ = 0;
+  bool haveLast_ = false;
 };
