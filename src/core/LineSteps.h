@@ -7,6 +7,7 @@
 // exactly and goes to the even neighbour. Both are what these steps give.
 
 #include <cstdint>
+#include <utility>
 
 #include "core/Real.h"
 
@@ -70,3 +71,41 @@ class LineStepsPlain {
   Real den_;
   std::int32_t k_ = 0;
 };
+
+// Visits the points of a line from (x1, y1) to (x2, y2) in order along the stepped axis,
+// as the lines and the edge tables both place them; plot(x, y) takes one. Steps gives the
+// rounded offsets. The stepped counter is a 16-bit unsigned one: a negative start becomes
+// a large value and the walk never runs. Points past lastSteep (the last row a steep line
+// can use) or lastShallow (the last column) are dropped by every caller, so the walk stops
+// there.
+template <typename Steps, typename Plot>
+void WalkLine(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
+              std::uint16_t lastSteep, std::uint16_t lastShallow, Plot plot) {
+  // 16-bit signed arithmetic, wrapping as the original's integers do.
+  auto wrap = [](int value) { return static_cast<std::int16_t>(value); };
+  auto abs16 = [&](std::int16_t value) { return wrap(value < 0 ? -value : value); };
+  const std::int16_t dx = wrap(x2 - x1);
+  const std::int16_t dy = wrap(y2 - y1);
+  const bool steep = abs16(dy) > abs16(dx);
+  // Taken before the exchange: both would change sign, their quotient would not.
+  Steps steps(steep ? dx : dy, steep ? dy : dx);
+  if (steep ? y1 > y2 : x1 > x2) {
+    std::swap(x1, x2);
+    std::swap(y1, y2);
+  }
+  const std::int16_t base = steep ? x1 : y1;
+  const auto first = static_cast<std::uint16_t>(steep ? y1 : x1);
+  auto last = static_cast<std::uint16_t>(steep ? y2 : x2);
+  const std::uint16_t edge = steep ? lastSteep : lastShallow;
+  if (first > last || first > edge) return;
+  if (last > edge) last = edge;
+  for (std::uint32_t s = first; s <= last; ++s, steps.Next()) {
+    const auto along = static_cast<std::int16_t>(s);
+    const std::int16_t across = wrap(base + steps.Offset());
+    if (steep) {
+      plot(across, along);
+    } else {
+      plot(along, across);
+    }
+  }
+}

@@ -8,45 +8,17 @@
 
 namespace {
 
-// 16-bit signed arithmetic, wrapping as the original's integers do.
-std::int16_t Wrap(int value) {
-  return static_cast<std::int16_t>(value);
-}
-std::int16_t Abs16(std::int16_t value) {
-  return Wrap(value < 0 ? -value : value);
-}
-
 void StoreEdge(std::int16_t x, std::int16_t y, EdgeTable& edgeTab) {
   if (x < 0 || x >= static_cast<int>(edgeTab.size()) || y < 0) return;
   edgeTab[x] = static_cast<std::uint8_t>(y);
 }
 
-// Steps gives the rounded offsets.
+// A steep segment keeps every row (stored by its low 8 bits); columns end at the table's.
 template <typename Steps>
 void WalkEdge(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
               EdgeTable& edgeTab) {
-  const std::int16_t dx = Wrap(x2 - x1);
-  const std::int16_t dy = Wrap(y2 - y1);
-  const bool steep = Abs16(dy) > Abs16(dx);
-  // Taken before the exchange: both would change sign, their quotient would not.
-  Steps steps(steep ? dx : dy, steep ? dy : dx);
-  if (steep ? y1 > y2 : x1 > x2) {
-    std::swap(x1, x2);
-    std::swap(y1, y2);
-  }
-  const std::int16_t base = steep ? x1 : y1;
-  // A 16-bit unsigned counter, as in DrawLine: a negative start never enters the loop.
-  const std::uint16_t first = static_cast<std::uint16_t>(steep ? y1 : x1);
-  const std::uint16_t last = static_cast<std::uint16_t>(steep ? y2 : x2);
-  for (std::uint32_t s = first; s <= last; ++s, steps.Next()) {
-    const std::int16_t along = static_cast<std::int16_t>(s);
-    const std::int16_t across = Wrap(base + steps.Offset());
-    if (steep) {
-      StoreEdge(across, along, edgeTab);
-    } else {
-      StoreEdge(along, across, edgeTab);
-    }
-  }
+  WalkLine<Steps>(x1, y1, x2, y2, 0xffff, static_cast<std::uint16_t>(edgeTab.size() - 1),
+                  [&](std::int16_t x, std::int16_t y) { StoreEdge(x, y, edgeTab); });
 }
 
 }  // namespace
