@@ -85,8 +85,8 @@ TEST(Faults, ASignalMidRecordingLeavesWholeFramesAndExitsWith128PlusIt) {
       ++frames;
     }
     EXPECT_GT(frames, 0);
-    // Every frame on disk is whole and the log has a line for each.
-    EXPECT_EQ(Lines(text), frames);
+    // Every frame on disk is whole and the log has a line for each, after its header.
+    EXPECT_EQ(Lines(text), 1 + frames);
     char name[16];
     std::snprintf(name, sizeof name, "%06d.png", frames - 1);
     EXPECT_NO_THROW(ReadPalettedPng((dir / name).string()));
@@ -149,7 +149,7 @@ TEST(Faults, AKeyFloodCannotHideEscape) {
   EXPECT_EQ(f.Code, 0) << f.Err;
   std::ifstream in(log);
   std::string text((std::istreambuf_iterator<char>(in)), {});
-  EXPECT_EQ(Lines(text), 71);  // refreshes 0..70: it ended at 1 s, before any fade
+  EXPECT_EQ(Lines(text), 1 + 71);  // refreshes 0..70: it ended at 1 s, before any fade
   fs::remove(log);
 }
 

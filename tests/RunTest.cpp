@@ -107,7 +107,7 @@ TEST(Run, ASeededHeadlessRunLogsTheSameFramesEveryTime) {
   std::string lb((std::istreambuf_iterator<char>(b)), {});
   EXPECT_GT(Lines(la), 500);
   EXPECT_EQ(la, lb);
-  EXPECT_EQ(la.rfind("0 0.000 ", 0), 0u);
+  EXPECT_EQ(la.rfind("# frant frame log: --seed 5 --to announcement\n0 0.000 ", 0), 0u);
 }
 
 long MaxRssKb() {

@@ -14,6 +14,7 @@
 #include "platform/FrameLog.h"
 #include "platform/HeadlessPlatform.h"
 #include "platform/KeyScript.h"
+#include "platform/OneLine.h"
 #include "platform/PngSink.h"
 #include "platform/Progress.h"
 #include "platform/VideoSink.h"
@@ -97,7 +98,17 @@ std::string FfmpegFor(const Options& o) {
   return ffmpeg;
 }
 
-void AddSinks(ClockedPlatform& platform, const Options& o, const std::string& ffmpeg) {
+// The options that play the same run again, for the frame log's header.
+std::string ReplayOptions(const Options& o, std::uint32_t seed) {
+  std::string options = "--seed " + std::to_string(seed);
+  if (o.Keys) options += " --keys " + OneLine(*o.Keys);
+  if (o.From) options += " --from " + *o.From;
+  if (o.To) options += " --to " + *o.To;
+  return options;
+}
+
+void AddSinks(ClockedPlatform& platform, const Options& o, const std::string& ffmpeg,
+              std::uint32_t seed) {
   if (o.Record && !ffmpeg.empty()) {
     PixelSize size = WindowSizeFor(o.Scale, o.KeepAspect);
     platform.AddSink(std::make_unique<VideoSink>(*o.Record, size.W, size.H, ffmpeg));
@@ -110,7 +121,10 @@ void AddSinks(ClockedPlatform& platform, const Options& o, const std::string& ff
     }
     platform.AddSink(std::make_unique<PngSink>(path));
   }
-  if (o.FrameLog) platform.AddSink(std::make_unique<FrameLogSink>(*o.FrameLog));
+  if (o.FrameLog) {
+    platform.AddSink(
+        std::make_unique<FrameLogSink>(*o.FrameLog, FrameLogHeader(ReplayOptions(o, seed))));
+  }
 }
 
 int Run(const Options& o, const BuildVariant& variant, const RunHooks& hooks) {
@@ -125,7 +139,9 @@ int Run(const Options& o, const BuildVariant& variant, const RunHooks& hooks) {
   // First among the sinks, so its line is ended before any sink's error is printed.
   Progress progress(stderr, isatty(STDERR_FILENO) != 0, o.Quiet || !o.Headless || !o.Record);
   platform->AddSink(std::make_unique<ProgressSink>(progress));
-  AddSinks(*platform, o, ffmpeg);
+  // Chosen here rather than at start-up, so that the frame log can say which it was.
+  const std::uint32_t seed = o.Seed ? *o.Seed : platform->TimeOfDaySeed();
+  AddSinks(*platform, o, ffmpeg, seed);
   InstallExitSignals();
   SceneRange range(o, *platform, progress);
   std::unique_ptr<Benchmark> bench;
@@ -133,7 +149,7 @@ int Run(const Options& o, const BuildVariant& variant, const RunHooks& hooks) {
     bench = std::make_unique<Benchmark>(*platform, &range);
     platform->AddSink(bench->MakeSink());
   }
-  DemoConfig config{variant.Banner, hooks.Pages, o.Seed,
+  DemoConfig config{variant.Banner, hooks.Pages, seed,
                     bench ? static_cast<SceneWatcher*>(bench.get()) : &range};
   HeadlessPlatform unseen(ParseKeyScript(kHeadlessDefaultKeys).Keys);
   if (o.Font) unseen.SetFont(font.Font);

@@ -34,9 +34,16 @@ std::string FrameLogLine(std::uint64_t index, std::int64_t timeNs, const Surface
                       Fnv1a64(dac.Rgb.data(), dac.Rgb.size()));
 }
 
-FrameLogSink::FrameLogSink(std::string path) : path_(std::move(path)) {
+std::string FrameLogHeader(std::string_view options) {
+  return "# frant frame log: " + std::string(options) + "\n";
+}
+
+FrameLogSink::FrameLogSink(std::string path, const std::string& header) : path_(std::move(path)) {
   file_ = std::fopen(path_.c_str(), "w");
   if (!file_) Fail("cannot open", errno);
+  if (!header.empty() && (std::fputs(header.c_str(), file_) == EOF || std::fflush(file_) != 0)) {
+    Fail("cannot write", errno);
+  }
 }
 
 FrameLogSink::~FrameLogSink() {

@@ -6,8 +6,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "platform/FrameSink.h"
+
+// The first line of a log: "# frant frame log: " and the options that play the run again
+// (--seed N, then --keys, --from and --to as they were given).
+std::string FrameLogHeader(std::string_view options);
 
 // FNV-1a, 64-bit.
 std::uint64_t Fnv1a64(const std::uint8_t* data, std::size_t n);
@@ -21,8 +26,9 @@ std::string FrameLogLine(std::uint64_t index, std::int64_t timeNs, const Surface
 
 class FrameLogSink : public FrameSink {
  public:
-  // Opens and truncates the file; throws std::runtime_error if it cannot.
-  explicit FrameLogSink(std::string path);
+  // Opens and truncates the file and writes the header line, if any (it must start with
+  // '#', and readers skip such lines); throws std::runtime_error if it cannot.
+  explicit FrameLogSink(std::string path, const std::string& header = {});
   ~FrameLogSink() override;
   FrameLogSink(const FrameLogSink&) = delete;
   FrameLogSink& operator=(const FrameLogSink&) = delete;
