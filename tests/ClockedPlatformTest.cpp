@@ -1,8 +1,7 @@
-#include "platform/ClockedPlatform.h"
-
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "platform/ClockedPlatform.h"
 #include "platform/Signals.h"
 #include "video/ExitProgram.h"
 
@@ -69,8 +68,8 @@ TEST(HeadlessPlatform, ATightPollIdlesToTheNextRefreshOrKey) {
 TEST(HeadlessPlatform, EscapeReadByTakeKeyLeavesTheProgram) {
   HeadlessFixture f({{0, false, 'a'}, {0, true, 27}, {0, false, 27}});
   SetGraphMode();
-  EXPECT_NO_THROW(TakeKey());   // 'a'
-  EXPECT_NO_THROW(TakeKey());   // 0 of the extended key
+  EXPECT_NO_THROW(TakeKey());  // 'a'
+  EXPECT_NO_THROW(TakeKey());  // 0 of the extended key
   // Any 27 ends it, also the second half of an extended key.
   try {
     TakeKey();

@@ -1,11 +1,10 @@
-#include "scenes/Demo.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "TestSupport.h"
+#include "scenes/Demo.h"
 #include "scenes/Sequence.h"
 #include "scenes/Title.h"
 #include "video/ExitProgram.h"

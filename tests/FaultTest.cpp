@@ -28,7 +28,8 @@ struct Finished {
 // Runs frant with the arguments; sends `signal` after `afterMs` if given.
 Finished RunFrant(std::vector<std::string> args, int signal = 0, int afterMs = 0,
                   const char* videoDriver = nullptr, const char* path = nullptr) {
-  const fs::path err = fs::path(testing::TempDir()) / ("fault-" + std::to_string(getpid()) + ".err");
+  const fs::path err =
+      fs::path(testing::TempDir()) / ("fault-" + std::to_string(getpid()) + ".err");
   pid_t pid = fork();
   if (pid == 0) {
     std::FILE* e = std::freopen(err.c_str(), "w", stderr);

@@ -1,13 +1,13 @@
-#include "platform/KeyScript.h"
-
 #include <gtest/gtest.h>
 
 #include "platform/KeyQueue.h"
+#include "platform/KeyScript.h"
 
 namespace {
 
 TEST(KeyScript, ReadsTimesAndKeys) {
-  KeyScriptResult r = ParseKeyScript("2.0:space,95.5:esc,0.25:x,3:up,4:F12,5:enter,6:Tab,7:backspace");
+  KeyScriptResult r =
+      ParseKeyScript("2.0:space,95.5:esc,0.25:x,3:up,4:F12,5:enter,6:Tab,7:backspace");
   ASSERT_TRUE(r.Ok) << r.Error;
   ASSERT_EQ(r.Keys.size(), 8u);
   // In time order, whatever order the script gave.
@@ -28,8 +28,9 @@ TEST(KeyScript, ReadsTimesAndKeys) {
 }
 
 TEST(KeyScript, RefusesMalformedItemsByName) {
-  const char* bad[] = {"x:space", "", "2.0", "2.0:", "2.0:nosuchkey", "-1:space",
-                       "1..2:a",  "2.0:space,", "1e3:a", "2.0:space,abc", ":a"};
+  const char* bad[] = {"x:space",  "",       "2.0",        "2.0:",  "2.0:nosuchkey",
+                       "-1:space", "1..2:a", "2.0:space,", "1e3:a", "2.0:space,abc",
+                       ":a"};
   for (const char* script : bad) {
     KeyScriptResult r = ParseKeyScript(script);
     EXPECT_FALSE(r.Ok) << script;

@@ -1,7 +1,5 @@
 // The program as a user starts it: both builds, options, bad input and exit codes.
 
-#include "app/Run.h"
-
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -10,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Run.h"
 #include "scenes/Title.h"
 
 namespace {
@@ -98,8 +97,8 @@ TEST(Run, ASeededHeadlessRunLogsTheSameFramesEveryTime) {
   const std::string log1 = testing::TempDir() + "run1.log";
   const std::string log2 = testing::TempDir() + "run2.log";
   for (const std::string& log : {log1, log2}) {
-    Outcome o = RunWith(kFrant, {"--headless", "--seed", "5", "--to", "announcement",
-                                 "--frame-log", log.c_str()});
+    Outcome o = RunWith(
+        kFrant, {"--headless", "--seed", "5", "--to", "announcement", "--frame-log", log.c_str()});
     ASSERT_EQ(o.Code, 0) << o.Err;
   }
   std::ifstream a(log1), b(log2);

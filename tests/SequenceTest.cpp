@@ -1,7 +1,5 @@
 // The scene order as a viewer meets it: whole headless runs with keys at chosen moments.
 
-#include "scenes/Sequence.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -10,6 +8,7 @@
 
 #include "TestSupport.h"
 #include "scenes/Demo.h"
+#include "scenes/Sequence.h"
 #include "scenes/Title.h"
 #include "video/ExitProgram.h"
 
@@ -76,9 +75,9 @@ TEST(Sequence, WithoutKeysEveryScenePlaysOnceInOrderAndTheDemoEndsWithCodeZero) 
   for (const SceneEvent& e : run.journal.events) (e.Start ? started : ended).push_back(e.Name);
   std::vector<std::string> order;
   for (const SceneSlot& slot : SceneOrder()) order.emplace_back(slot.Name);
-  EXPECT_EQ(order, (std::vector<std::string>{"announcement", "production", "rotozoom", "curvetext",
-                                             "ribbons", "spiral", "sphere", "tubes", "morph",
-                                             "credits"}));
+  EXPECT_EQ(order,
+            (std::vector<std::string>{"announcement", "production", "rotozoom", "curvetext",
+                                      "ribbons", "spiral", "sphere", "tubes", "morph", "credits"}));
   EXPECT_EQ(started, order);
   EXPECT_EQ(ended, order);
   EXPECT_TRUE(run.PaletteBlack());

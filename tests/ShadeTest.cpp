@@ -1,7 +1,6 @@
-#include "raster/Shade.h"
-
 #include <gtest/gtest.h>
 
+#include "raster/Shade.h"
 #include "video/Video.h"
 
 namespace {
@@ -11,8 +10,8 @@ TEST(ShadeColor, MovesAlongTheRamp) {
     int Current, Target, Level, Want;
   };
   const Case cases[] = {
-      {0, 63, 63, 63},  {63, 0, 63, 0},   {10, 10, 40, 10}, {0, 15, 32, 7},  {63, 15, 32, 38},
-      {0, 45, 21, 14},  {200, 40, 0, 0},  {200, 40, 63, 40}, {30, 100, 63, 0}, {5, 50, 255, 50},
+      {0, 63, 63, 63}, {63, 0, 63, 0},  {10, 10, 40, 10},  {0, 15, 32, 7},   {63, 15, 32, 38},
+      {0, 45, 21, 14}, {200, 40, 0, 0}, {200, 40, 63, 40}, {30, 100, 63, 0}, {5, 50, 255, 50},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ShadeColor(c.Current, c.Target, c.Level), c.Want)
@@ -76,8 +75,8 @@ TEST(ScaleLevel, RoundsTheRatioAndDropsAbove63ToZero) {
     int Part, Whole, Full, Want;
   };
   const Case cases[] = {
-      {5, 15, 63, 21},   {20, 15, 63, 63}, {0, 160, 63, 0},  {100, 80, 70, 0},
-      {-30, 300, 62, -6}, {1, 2, 63, 32},  {1, 2, 61, 30},   {15, 15, 63, 63},
+      {5, 15, 63, 21},    {20, 15, 63, 63}, {0, 160, 63, 0}, {100, 80, 70, 0},
+      {-30, 300, 62, -6}, {1, 2, 63, 32},   {1, 2, 61, 30},  {15, 15, 63, 63},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ScaleLevel(c.Part, c.Whole, c.Full), c.Want) << c.Part << "/" << c.Whole;

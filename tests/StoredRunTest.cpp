@@ -30,7 +30,9 @@ const StoredRun kRuns[] = {
     {"keyed", {"--seed", "3", "--keys", "2:space,20:a,40:b,60:c,90:d,120:e"}},
 };
 
-fs::path StoredPath(const std::string& file) { return fs::path(FRANT_SOURCE_DIR) / "tests/logs" / file; }
+fs::path StoredPath(const std::string& file) {
+  return fs::path(FRANT_SOURCE_DIR) / "tests/logs" / file;
+}
 
 struct LogLine {
   std::string Index, Ms, Screen, Palette;
@@ -108,7 +110,8 @@ std::string SceneOf(const std::vector<SceneSummary>& scenes, std::size_t refresh
 std::string FirstDifference(const std::vector<LogLine>& want, const std::vector<LogLine>& got,
                             const std::vector<SceneSummary>& scenes) {
   for (std::size_t i = 0; i < std::max(want.size(), got.size()); ++i) {
-    if (i >= want.size()) return "the run goes on past the stored end, at refresh " + std::to_string(i);
+    if (i >= want.size())
+      return "the run goes on past the stored end, at refresh " + std::to_string(i);
     if (i >= got.size()) {
       return "the run ends early, at refresh " + std::to_string(i) + " in " + SceneOf(scenes, i);
     }
@@ -130,8 +133,8 @@ TEST_P(StoredRunTest, PlaysAsStored) {
   TempDir temp("stored_run");
   const fs::path log = temp.Path() / "run.log";
   const fs::path json = temp.Path() / "run.json";
-  std::vector<std::string> args = {"--benchmark", "--quiet", "--frame-log", log,
-                                   "--benchmark-json", json};
+  std::vector<std::string> args = {"--benchmark", "--quiet",          "--frame-log",
+                                   log,           "--benchmark-json", json};
   args.insert(args.end(), run.Args.begin(), run.Args.end());
   const RunResult result = RunBinary(FRANT_BINARY, args);
   ASSERT_EQ(result.Code, 0) << result.Err;

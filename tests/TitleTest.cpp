@@ -1,5 +1,3 @@
-#include "scenes/Title.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +5,7 @@
 #include "TestSupport.h"
 #include "geometry/Trig.h"
 #include "scenes/Demo.h"
+#include "scenes/Title.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "geometry/Trig.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+#include "geometry/Trig.h"
 
 namespace {
 
@@ -18,8 +18,10 @@ TEST_F(TrigTest, TablesFollowTheDecimalDegreeFactor) {
     Ext Value, Near, Tolerance;
   };
   const Case cases[] = {
-      {CosTab[90], -5.1e-12L, 0.1e-12L},       {SinTab[180], -1.02e-11L, 0.02e-11L},
-      {CosTab[270], 1.53e-11L, 0.02e-11L},     {SinTab[30] - 0.5L, 1.5e-12L, 0.46e-12L},  // half the stored spacing at 0.5
+      {CosTab[90], -5.1e-12L, 0.1e-12L},
+      {SinTab[180], -1.02e-11L, 0.02e-11L},
+      {CosTab[270], 1.53e-11L, 0.02e-11L},
+      {SinTab[30] - 0.5L, 1.5e-12L, 0.46e-12L},  // half the stored spacing at 0.5
       {CosTab[60] - 0.5L, -2.9e-12L, 0.46e-12L},
   };
   for (const Case& c : cases) EXPECT_NEAR(c.Value, c.Near, c.Tolerance);
@@ -43,7 +45,7 @@ TEST_F(TrigTest, AnglesComeIntoRangeByTheirMagnitude) {
   struct Case {
     int Angle, Acts;
   };
-  const Case cases[] = {{0, 0}, {360, 0}, {725, 5}, {-90, 90}, {-30, 30},
+  const Case cases[] = {{0, 0},    {360, 0},  {725, 5},  {-90, 90},   {-30, 30},
                         {-360, 0}, {-365, 5}, {-720, 0}, {1560, 120}, {359, 359}};
   for (const Case& c : cases) {
     EXPECT_EQ(NormaliseAngle(c.Angle), c.Acts) << c.Angle;

@@ -69,9 +69,12 @@ TEST_F(TubesTest, TubesFallWrapAtTheBottomThenBrakeAndRise) {
     Ext y, want;
   };
   const Case cases[] = {
-      {1, 0.1L, 0.105L},       {1, 0.598L, -0.6L},  // wrapped in the frame it passes the bottom,
-                                                    // before the drawing
-      {201, 0.1L, 0.1045L},    {210, 0.1L, 0.1L},  {220, 0.1L, 0.095L},
+      {1, 0.1L, 0.105L},
+      {1, 0.598L, -0.6L},  // wrapped in the frame it passes the bottom,
+                           // before the drawing
+      {201, 0.1L, 0.1045L},
+      {210, 0.1L, 0.1L},
+      {220, 0.1L, 0.095L},
       {220, -0.598L, -0.603L},  // a rising tube is never brought back at the bottom
   };
   for (const Case& c : cases) {

@@ -42,7 +42,9 @@ Benchmark::Benchmark(ClockedPlatform& platform, SceneWatcher* next)
   Start("title");
 }
 
-std::unique_ptr<FrameSink> Benchmark::MakeSink() { return std::make_unique<TimingSink>(*this); }
+std::unique_ptr<FrameSink> Benchmark::MakeSink() {
+  return std::make_unique<TimingSink>(*this);
+}
 
 void Benchmark::Start(std::string_view name) {
   rows_.push_back(SceneTiming{std::string(name)});
@@ -57,7 +59,8 @@ void Benchmark::Close() {
   SceneTiming& row = rows_.back();
   row.Frames = platform_.RetraceWaits() - framesStart_;
   row.DisplayNs = platform_.DisplayTimeNs() - displayStart_;
-  row.ComputeNs = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - sceneStart_).count();
+  row.ComputeNs =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - sceneStart_).count();
   open_ = false;
 }
 
@@ -67,7 +70,8 @@ void Benchmark::OnRefresh() {
   SceneTiming& row = rows_.back();
   ++row.Refreshes;
   row.WorstRefreshNs = std::max<std::int64_t>(
-      row.WorstRefreshNs, std::chrono::duration_cast<std::chrono::nanoseconds>(now - lastRefresh_).count());
+      row.WorstRefreshNs,
+      std::chrono::duration_cast<std::chrono::nanoseconds>(now - lastRefresh_).count());
   lastRefresh_ = now;
 }
 
@@ -82,7 +86,9 @@ void Benchmark::AfterScene(std::string_view name) {
   if (next_ != nullptr) next_->AfterScene(name);
 }
 
-void Benchmark::Finish() { Close(); }
+void Benchmark::Finish() {
+  Close();
+}
 
 SceneTiming Benchmark::Total() const {
   SceneTiming total{"total"};
@@ -107,8 +113,8 @@ std::string BenchmarkTable(const std::vector<SceneTiming>& rows, const SceneTimi
     Derived d = Derive(t);
     std::snprintf(line, sizeof line, "%-13s %7llu %9llu %10.3f %10.4f %10.4f %11.4f %11.1f\n",
                   t.Name.c_str(), static_cast<unsigned long long>(t.Frames),
-                  static_cast<unsigned long long>(t.Refreshes), d.DisplayS, d.ComputeS,
-                  d.MeanFrame, d.WorstFrame, d.RealTime);
+                  static_cast<unsigned long long>(t.Refreshes), d.DisplayS, d.ComputeS, d.MeanFrame,
+                  d.WorstFrame, d.RealTime);
     out += line;
   };
   for (const SceneTiming& r : rows) add(r);
@@ -129,8 +135,8 @@ std::string BenchmarkJson(const std::vector<SceneTiming>& rows, const SceneTimin
                   "\"display_s\": %.6f, \"compute_s\": %.6f, \"mean_frame\": %.6f, "
                   "\"worst_frame\": %.6f, \"x_realtime\": %.3f}%s\n",
                   t.Name.c_str(), static_cast<unsigned long long>(t.Frames),
-                  static_cast<unsigned long long>(t.Refreshes), d.DisplayS, d.ComputeS,
-                  d.MeanFrame, d.WorstFrame, d.RealTime, last ? "" : ",");
+                  static_cast<unsigned long long>(t.Refreshes), d.DisplayS, d.ComputeS, d.MeanFrame,
+                  d.WorstFrame, d.RealTime, last ? "" : ",");
     out += line;
   };
   for (const SceneTiming& r : rows) add(r, false);

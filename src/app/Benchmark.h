@@ -3,8 +3,8 @@
 // each refresh against the 1/70 s it would have on the real display.
 
 #include <chrono>
-#include <memory>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>

@@ -10,14 +10,16 @@ namespace {
 
 std::string SceneNames() {
   std::string names;
-  for (const SceneSlot& slot : SceneOrder()) names += (names.empty() ? "" : ", ") + std::string(slot.Name);
+  for (const SceneSlot& slot : SceneOrder())
+    names += (names.empty() ? "" : ", ") + std::string(slot.Name);
   return names;
 }
 
 CLI::Validator SceneName() {
   return CLI::Validator(
       [](std::string& name) {
-        return IsSceneName(name) ? std::string() : "no scene \"" + name + "\"; the scenes are " + SceneNames();
+        return IsSceneName(name) ? std::string()
+                                 : "no scene \"" + name + "\"; the scenes are " + SceneNames();
       },
       "SCENE");
 }
@@ -28,8 +30,9 @@ void AddOptions(CLI::App& app, Options& o) {
       ->check(CLI::Range(1, 16));
   // A callback without a count: CLI11 sums counted flags with an uncaught std::stoll, so
   // "--no-aspect=x" would throw past the parse.
-  app.add_flag_callback("--no-aspect", [&o] { o.KeepAspect = false; },
-                        "Square pixels (320x200 times N) instead of the 4:3 picture");
+  app.add_flag_callback(
+      "--no-aspect", [&o] { o.KeepAspect = false; },
+      "Square pixels (320x200 times N) instead of the 4:3 picture");
   app.add_flag("--headless", o.Headless, "No window: a virtual clock, as fast as it computes");
   app.add_option("--keys", o.Keys,
                  "Key presses at display times, e.g. \"2.0:space,95.5:esc\" (seconds)");
@@ -42,13 +45,15 @@ void AddOptions(CLI::App& app, Options& o) {
   // An empty value (an unset shell variable) must not quietly mean the clock's seed.
   app.add_option("--seed", o.Seed, "Fixed random seed (0..4294967295) instead of the clock")
       ->check(CLI::Validator(
-          [](std::string& v) { return v.empty() ? std::string("a number is needed") : std::string(); },
+          [](std::string& v) {
+            return v.empty() ? std::string("a number is needed") : std::string();
+          },
           "N"));
   app.add_option("--font", o.Font, "An 8x16 PSF1/PSF2 console font instead of the built-in one");
-  auto* from = app.add_option("--from", o.From,
-                              "Fast-forward unseen to this scene, then play from there: " +
-                                  SceneNames())
-                   ->check(SceneName());
+  auto* from =
+      app.add_option("--from", o.From,
+                     "Fast-forward unseen to this scene, then play from there: " + SceneNames())
+          ->check(SceneName());
   app.add_option("--scene", o.From, "The same as --from")->check(SceneName())->excludes(from);
   app.add_option("--to", o.To, "Stop after this scene and the steps that follow it")
       ->check(SceneName());

@@ -25,9 +25,9 @@ struct Options {
 
 struct ParseResult {
   enum Outcome { Run, Exit } What = Run;
-  int ExitCode = 0;     // for Exit
-  std::string Output;   // help or version text for stdout
-  std::string Error;    // one line for stderr
+  int ExitCode = 0;    // for Exit
+  std::string Output;  // help or version text for stdout
+  std::string Error;   // one line for stderr
   Options Opts;
 };
 

@@ -17,10 +17,10 @@
 #include "platform/OneLine.h"
 #include "platform/PngSink.h"
 #include "platform/Progress.h"
-#include "platform/VideoSink.h"
-#include "platform/WindowGeometry.h"
 #include "platform/SdlPlatform.h"
 #include "platform/Signals.h"
+#include "platform/VideoSink.h"
+#include "platform/WindowGeometry.h"
 #include "scenes/Demo.h"
 #include "scenes/Sequence.h"
 #include "video/ExitProgram.h"
@@ -92,8 +92,9 @@ std::string FfmpegFor(const Options& o) {
   if (!o.Record || !VideoSink::IsVideoPath(*o.Record)) return {};
   std::string ffmpeg = VideoSink::FindFfmpeg();
   if (ffmpeg.empty()) {
-    throw Failure{2, "--record " + *o.Record + ": ffmpeg is not on PATH (install ffmpeg, or "
-                     "record PNG frames with --record DIR/)"};
+    throw Failure{2, "--record " + *o.Record +
+                         ": ffmpeg is not on PATH (install ffmpeg, or "
+                         "record PNG frames with --record DIR/)"};
   }
   return ffmpeg;
 }

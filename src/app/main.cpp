@@ -8,4 +8,6 @@ constexpr BuildVariant kVariant{"frant87", kBannerFrant87, true};
 constexpr BuildVariant kVariant{"frant", kBannerFrant, false};
 #endif
 
-int main(int argc, char** argv) { return RunProgram(argc, argv, kVariant); }
+int main(int argc, char** argv) {
+  return RunProgram(argc, argv, kVariant);
+}

@@ -70,7 +70,8 @@ void ClockedPlatform::ShowRefreshesUpTo(std::int64_t n) {
   if (mode_ != DisplayMode::Graphics || screen_ == nullptr) return;
   for (std::int64_t i = first; i <= n; ++i) {
     Show(i, *screen_, *dac_);
-    for (auto& sink : sinks_) sink->Refresh(static_cast<std::uint64_t>(i), RefreshTimeNs(i), *screen_, *dac_);
+    for (auto& sink : sinks_)
+      sink->Refresh(static_cast<std::uint64_t>(i), RefreshTimeNs(i), *screen_, *dac_);
   }
 }
 
@@ -80,7 +81,8 @@ void ClockedPlatform::RunTo(std::int64_t t, bool wakeOnKey) {
     std::int64_t now = NowNs();
     if (now >= t) break;
     std::int64_t next = std::min(t, RefreshTimeNs(NextRefreshAfter(now)));
-    if (wakeOnKey && ScriptedKeysLeft()) next = std::max(now, std::min(next, script_[nextScripted_].TimeNs));
+    if (wakeOnKey && ScriptedKeysLeft())
+      next = std::max(now, std::min(next, script_[nextScripted_].TimeNs));
     SleepUntil(next, wakeOnKey);
     ShowRefreshesUpTo(NextRefreshAfter(NowNs()) - 1);
     if (wakeOnKey) {

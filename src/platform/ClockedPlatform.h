@@ -12,7 +12,9 @@
 #include "platform/Platform.h"
 
 // Refresh n falls at exactly n / 70 s of the display clock.
-constexpr std::int64_t RefreshTimeNs(std::int64_t n) { return n * 1'000'000'000 / 70; }
+constexpr std::int64_t RefreshTimeNs(std::int64_t n) {
+  return n * 1'000'000'000 / 70;
+}
 // The first refresh strictly after t.
 std::int64_t NextRefreshAfter(std::int64_t t);
 

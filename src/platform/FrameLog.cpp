@@ -22,9 +22,9 @@ std::string FrameLogLine(std::uint64_t index, std::int64_t timeNs, std::uint64_t
   const std::uint64_t ns =
       timeNs < 0 ? 0 - static_cast<std::uint64_t>(timeNs) : static_cast<std::uint64_t>(timeNs);
   char line[96];
-  std::snprintf(
-      line, sizeof line, "%" PRIu64 " %s%" PRIu64 ".%03" PRIu64 " %016" PRIx64 " %016" PRIx64 "\n",
-      index, sign, ns / 1'000'000, ns % 1'000'000 / 1'000, screenHash, dacHash);
+  std::snprintf(line, sizeof line,
+                "%" PRIu64 " %s%" PRIu64 ".%03" PRIu64 " %016" PRIx64 " %016" PRIx64 "\n", index,
+                sign, ns / 1'000'000, ns % 1'000'000 / 1'000, screenHash, dacHash);
   return line;
 }
 

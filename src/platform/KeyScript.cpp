@@ -19,11 +19,11 @@ struct NamedKey {
 };
 
 constexpr std::array<NamedKey, 21> kNames{{
-    {"space", false, 32}, {"enter", false, 13}, {"esc", false, 27},   {"tab", false, 9},
-    {"backspace", false, 8}, {"up", true, 72},  {"down", true, 80},   {"left", true, 75},
-    {"right", true, 77},  {"f1", true, 59},     {"f2", true, 60},     {"f3", true, 61},
-    {"f4", true, 62},     {"f5", true, 63},     {"f6", true, 64},     {"f7", true, 65},
-    {"f8", true, 66},     {"f9", true, 67},     {"f10", true, 68},    {"f11", true, 133},
+    {"space", false, 32},    {"enter", false, 13}, {"esc", false, 27}, {"tab", false, 9},
+    {"backspace", false, 8}, {"up", true, 72},     {"down", true, 80}, {"left", true, 75},
+    {"right", true, 77},     {"f1", true, 59},     {"f2", true, 60},   {"f3", true, 61},
+    {"f4", true, 62},        {"f5", true, 63},     {"f6", true, 64},   {"f7", true, 65},
+    {"f8", true, 66},        {"f9", true, 67},     {"f10", true, 68},  {"f11", true, 133},
     {"f12", true, 134},
 }};
 

@@ -15,7 +15,7 @@ struct ScriptedKey {
 
 struct KeyScriptResult {
   bool Ok = false;
-  std::string Error;  // names the bad item when !Ok
+  std::string Error;              // names the bad item when !Ok
   std::vector<ScriptedKey> Keys;  // in time order
 };
 

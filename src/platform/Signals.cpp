@@ -5,7 +5,9 @@
 namespace {
 volatile std::sig_atomic_t gSignal = 0;
 
-extern "C" void OnExitSignal(int signal) { gSignal = signal; }
+extern "C" void OnExitSignal(int signal) {
+  gSignal = signal;
+}
 }  // namespace
 
 void InstallExitSignals() {
@@ -13,6 +15,10 @@ void InstallExitSignals() {
   std::signal(SIGTERM, OnExitSignal);
 }
 
-int PendingExitSignal() { return gSignal; }
+int PendingExitSignal() {
+  return gSignal;
+}
 
-void RaiseExitSignalForTest(int signal) { gSignal = signal; }
+void RaiseExitSignalForTest(int signal) {
+  gSignal = signal;
+}

@@ -13,7 +13,9 @@ void DrawRomText(std::string_view text, std::int16_t x, std::int16_t y, std::uin
     for (int r = 0; r <= 15; ++r) {
       std::uint8_t b = glyph[r];
       for (int k = 0; k <= 7; ++k) {
-        if (b & 0x80) PutShaded(static_cast<std::int16_t>(x + k), static_cast<std::int16_t>(y + r), colour, level, surface);
+        if (b & 0x80)
+          PutShaded(static_cast<std::int16_t>(x + k), static_cast<std::int16_t>(y + r), colour,
+                    level, surface);
         b = static_cast<std::uint8_t>(b << 1);
       }
     }

@@ -9,5 +9,4 @@
 void DrawRomText(std::string_view text, std::int16_t x, std::int16_t y, std::uint8_t colour,
                  std::uint8_t level, Surface& surface);
 void DrawRomTextCentred(std::string_view text, std::int16_t x1, std::int16_t y1, std::int16_t x2,
-                        std::int16_t y2, std::uint8_t colour, std::uint8_t level,
-                        Surface& surface);
+                        std::int16_t y2, std::uint8_t colour, std::uint8_t level, Surface& surface);

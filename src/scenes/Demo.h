@@ -12,9 +12,9 @@ class SceneWatcher;
 
 struct DemoConfig {
   std::string_view Banner;
-  PageAllocator* Pages = nullptr;         // the heap when null
-  std::optional<std::uint32_t> Seed;      // the time of day when empty
-  SceneWatcher* Watcher = nullptr;        // told of each scene's start and end
+  PageAllocator* Pages = nullptr;     // the heap when null
+  std::optional<std::uint32_t> Seed;  // the time of day when empty
+  SceneWatcher* Watcher = nullptr;    // told of each scene's start and end
 };
 
 // Plays the demo on the platform and returns the exit code: 0 at the end and on Escape,

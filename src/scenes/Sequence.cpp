@@ -1,15 +1,15 @@
 #include "scenes/Sequence.h"
 
 #include "scenes/Announcement.h"
-#include "scenes/Production.h"
-#include "scenes/RotoZoomScene.h"
-#include "scenes/CurveText.h"
-#include "scenes/Ribbons.h"
-#include "scenes/Spiral.h"
-#include "scenes/Sphere.h"
-#include "scenes/Tubes.h"
-#include "scenes/Morph.h"
 #include "scenes/Credits.h"
+#include "scenes/CurveText.h"
+#include "scenes/Morph.h"
+#include "scenes/Production.h"
+#include "scenes/Ribbons.h"
+#include "scenes/RotoZoomScene.h"
+#include "scenes/Sphere.h"
+#include "scenes/Spiral.h"
+#include "scenes/Tubes.h"
 #include "video/Fades.h"
 #include "video/Transitions.h"
 #include "video/Video.h"
@@ -21,7 +21,9 @@ const Step kClear{Step::ClearScreen};
 const Step kFlush{Step::KeyFlush};
 const Step kSmearOut{Step::SmearOut};
 const Step kSmearDown{Step::SmearDown};
-constexpr Step Wait(unsigned ms) { return {Step::Delay, ms}; }
+constexpr Step Wait(unsigned ms) {
+  return {Step::Delay, ms};
+}
 }  // namespace
 
 const std::vector<Step>& TitleDeparture() {

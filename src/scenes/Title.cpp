@@ -23,13 +23,23 @@ constexpr std::string_view kSorry = "It's slow and silent. I'm Sorry.";
 constexpr std::string_view kBanner = "";  // stands for the build's banner
 
 constexpr TitleLine kLines[] = {
-    {kArt1, 1, 11, 319, 11, 8},     {kArt2, 1, 31, 319, 31, 8},
-    {kArt3, 1, 51, 319, 51, 8},     {kSchool, 1, 71, 319, 71, 8},
-    {kBanner, 1, 101, 319, 101, 8}, {kArt1, 0, 10, 319, 10, 15},
-    {kArt2, 0, 30, 319, 30, 15},    {kArt3, 0, 50, 319, 50, 15},
-    {kSchool, 0, 70, 319, 70, 15},  {kBanner, 0, 100, 319, 100, 15},
-    {kHit, 11, 141, 319, 141, 8},   {kHit, 10, 140, 319, 140, 7},
-    {kSorry, 1, 181, 319, 180, 8},  {kSorry, 0, 180, 319, 180, 7},
+    // One line of the title a row.
+    // clang-format off
+    {kArt1, 1, 11, 319, 11, 8},
+    {kArt2, 1, 31, 319, 31, 8},
+    {kArt3, 1, 51, 319, 51, 8},
+    {kSchool, 1, 71, 319, 71, 8},
+    {kBanner, 1, 101, 319, 101, 8},
+    {kArt1, 0, 10, 319, 10, 15},
+    {kArt2, 0, 30, 319, 30, 15},
+    {kArt3, 0, 50, 319, 50, 15},
+    {kSchool, 0, 70, 319, 70, 15},
+    {kBanner, 0, 100, 319, 100, 15},
+    {kHit, 11, 141, 319, 141, 8},
+    {kHit, 10, 140, 319, 140, 7},
+    {kSorry, 1, 181, 319, 180, 8},
+    {kSorry, 0, 180, 319, 180, 7},
+    // clang-format on
 };
 
 }  // namespace

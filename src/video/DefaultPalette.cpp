@@ -16,12 +16,12 @@ void AddWheel(Dac& dac, int& entry, const Levels& l) {
     dac.Rgb[3 * entry + 2] = l[b];
     ++entry;
   };
-  for (int i = 0; i < 4; ++i) put(i, 0, 4);      // blue to magenta
-  for (int i = 4; i > 0; --i) put(4, 0, i);      // magenta to red
-  for (int i = 0; i < 4; ++i) put(4, i, 0);      // red to yellow
-  for (int i = 4; i > 0; --i) put(i, 4, 0);      // yellow to green
-  for (int i = 0; i < 4; ++i) put(0, 4, i);      // green to cyan
-  for (int i = 4; i > 0; --i) put(0, i, 4);      // cyan to blue
+  for (int i = 0; i < 4; ++i) put(i, 0, 4);  // blue to magenta
+  for (int i = 4; i > 0; --i) put(4, 0, i);  // magenta to red
+  for (int i = 0; i < 4; ++i) put(4, i, 0);  // red to yellow
+  for (int i = 4; i > 0; --i) put(i, 4, 0);  // yellow to green
+  for (int i = 0; i < 4; ++i) put(0, 4, i);  // green to cyan
+  for (int i = 4; i > 0; --i) put(0, i, 4);  // cyan to blue
 }
 
 Dac MakeDefaultPalette() {

@@ -29,11 +29,17 @@ void SetGraphMode() {
   ThePlatform().SetMode(DisplayMode::Graphics);
 }
 
-void SetTextMode() { ThePlatform().SetMode(DisplayMode::Text); }
+void SetTextMode() {
+  ThePlatform().SetMode(DisplayMode::Text);
+}
 
-void FillPage(std::uint8_t colour, Surface& surface) { surface.Pixels.fill(colour); }
+void FillPage(std::uint8_t colour, Surface& surface) {
+  surface.Pixels.fill(colour);
+}
 
-void CopyPage(const Surface& source, Surface& dest) { dest.Pixels = source.Pixels; }
+void CopyPage(const Surface& source, Surface& dest) {
+  dest.Pixels = source.Pixels;
+}
 
 void SetDacColor(std::uint8_t index, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
   // The adapter keeps the low six bits of each component.
@@ -42,20 +48,27 @@ void SetDacColor(std::uint8_t index, std::uint8_t red, std::uint8_t green, std::
   gDac.Rgb[3 * index + 2] = blue & 63;
 }
 
-void GetDacColor(std::uint8_t index, std::uint8_t& red, std::uint8_t& green,
-                 std::uint8_t& blue) {
+void GetDacColor(std::uint8_t index, std::uint8_t& red, std::uint8_t& green, std::uint8_t& blue) {
   red = gDac.Rgb[3 * index];
   green = gDac.Rgb[3 * index + 1];
   blue = gDac.Rgb[3 * index + 2];
 }
 
-const Dac& DacRegisters() { return gDac; }
+const Dac& DacRegisters() {
+  return gDac;
+}
 
-void WaitRetrace() { ThePlatform().WaitRetrace(); }
+void WaitRetrace() {
+  ThePlatform().WaitRetrace();
+}
 
-void Delay(std::uint32_t ms) { ThePlatform().Delay(ms); }
+void Delay(std::uint32_t ms) {
+  ThePlatform().Delay(ms);
+}
 
-bool KeyPressed() { return ThePlatform().KeyPressed(); }
+bool KeyPressed() {
+  return ThePlatform().KeyPressed();
+}
 
 void TakeKey() {
   if (ThePlatform().ReadKey() == 27) throw ExitProgram{0};
@@ -65,4 +78,6 @@ void FlushKeys() {
   while (KeyPressed()) TakeKey();
 }
 
-const RomFontData& RomFont() { return ThePlatform().Font(); }
+const RomFontData& RomFont() {
+  return ThePlatform().Font();
+}
