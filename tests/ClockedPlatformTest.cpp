@@ -3,7 +3,7 @@
 #include "TestSupport.h"
 #include "platform/ClockedPlatform.h"
 #include "platform/Signals.h"
-#include "video/ExitProgram.h"
+#include "machine/ExitProgram.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "raster/Stretch.h"
 #include "scenes/Credits.h"
 #include "scenes/Morph.h"
-#include "video/ExitProgram.h"
+#include "machine/ExitProgram.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/PngSink.h"
+#include "output/PngSink.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Font.h"
+#include "platform/PsfFont.h"
 
 namespace {
 

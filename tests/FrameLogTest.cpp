@@ -9,7 +9,7 @@
 #include "TempFiles.h"
 #include "TestSupport.h"
 #include "platform/ClockedPlatform.h"
-#include "platform/FrameLog.h"
+#include "output/FrameLog.h"
 
 namespace fs = std::filesystem;
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/Options.h"
-#include "platform/Font.h"
+#include "platform/PsfFont.h"
 #include "platform/KeyScript.h"
 
 namespace {

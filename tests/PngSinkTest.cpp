@@ -10,7 +10,7 @@
 
 #include "TempFiles.h"
 #include "TestSupport.h"
-#include "platform/PngSink.h"
+#include "output/PngSink.h"
 
 namespace fs = std::filesystem;
 

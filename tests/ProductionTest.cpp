@@ -12,7 +12,7 @@
 #include "raster/Shade.h"
 #include "raster/Stretch.h"
 #include "scenes/Production.h"
-#include "video/ExitProgram.h"
+#include "machine/ExitProgram.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/Progress.h"
+#include "output/Progress.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "platform/Scaler.h"
+#include "output/Scaler.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <set>
 
-#include "platform/Screenshot.h"
+#include "output/Screenshot.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 
 #include "platform/SdlPlatform.h"
 #include "platform/Signals.h"
-#include "video/ExitProgram.h"
+#include "machine/ExitProgram.h"
 
 namespace {
 

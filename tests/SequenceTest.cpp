@@ -10,7 +10,7 @@
 #include "scenes/Demo.h"
 #include "scenes/Sequence.h"
 #include "scenes/Title.h"
-#include "video/ExitProgram.h"
+#include "machine/ExitProgram.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/FrameSink.h"
+#include "machine/FrameSink.h"
 #include "platform/HeadlessPlatform.h"
 #include "video/Video.h"
 

@@ -13,9 +13,9 @@
 
 #include "TempFiles.h"
 #include "TestSupport.h"
-#include "platform/PngSink.h"
-#include "platform/VideoSink.h"
-#include "platform/WindowGeometry.h"
+#include "output/PngSink.h"
+#include "output/VideoSink.h"
+#include "output/WindowGeometry.h"
 
 namespace fs = std::filesystem;
 

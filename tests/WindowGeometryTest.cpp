@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/WindowGeometry.h"
+#include "output/WindowGeometry.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/FrameSink.h"
+#include "machine/FrameSink.h"
 #include "scenes/Sequence.h"
 
 class ClockedPlatform;

@@ -3,7 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <string>
 
-#include "platform/OneLine.h"
+#include "core/OneLine.h"
 #include "scenes/Sequence.h"
 
 namespace {

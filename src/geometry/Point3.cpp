@@ -1,7 +1,6 @@
 #include "geometry/Point3.h"
 
 #include "geometry/Trig.h"
-#include "raster/Line.h"
 
 namespace {
 
@@ -57,10 +56,6 @@ std::int16_t ProjectX(Point3 p) {
 
 std::int16_t ProjectY(Point3 p) {
   return Project(p.y, p.z, kCentreY);
-}
-
-void DrawLine3D(Point3 a, Point3 b, std::uint8_t colour, Surface& surface) {
-  DrawLine(ProjectX(a), ProjectY(a), ProjectX(b), ProjectY(b), colour, surface);
 }
 
 void SpherePoint(Point3& p, std::int16_t lon, std::int16_t lat, std::int16_t spinZ,

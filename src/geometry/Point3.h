@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "core/Real.h"
-#include "video/Surface.h"
+#include "machine/Surface.h"
 
 struct Point3 {
   Real x;
@@ -32,8 +32,6 @@ void RotateZ(Point3& p, std::int16_t angle);
 // Screen column and row of p, unclipped; a point at or behind NearZ lands on the centre.
 std::int16_t ProjectX(Point3 p);
 std::int16_t ProjectY(Point3 p);
-
-void DrawLine3D(Point3 a, Point3 b, std::uint8_t colour, Surface& surface);
 
 // One point of a sphere of radius size / 500 + 0.02 about the pivot: lat and lon count
 // 18-degree steps from the +y pole and about the y axis; then spun about z and x.

@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "platform/Signals.h"
-#include "video/ExitProgram.h"
+#include "machine/ExitProgram.h"
 
 std::int64_t NextRefreshAfter(std::int64_t t) {
   std::int64_t n = t < 0 ? 0 : t * 70 / 1'000'000'000;

@@ -6,10 +6,10 @@
 #include <memory>
 #include <vector>
 
-#include "platform/FrameSink.h"
+#include "machine/FrameSink.h"
 #include "platform/KeyQueue.h"
 #include "platform/KeyScript.h"
-#include "platform/Platform.h"
+#include "machine/Platform.h"
 
 // Refresh n falls at exactly n / 70 s of the display clock.
 constexpr std::int64_t RefreshTimeNs(std::int64_t n) {

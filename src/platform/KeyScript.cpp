@@ -8,7 +8,7 @@
 #include <optional>
 #include <utility>
 
-#include "platform/OneLine.h"
+#include "core/OneLine.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Font.h"
-#include "platform/OneLine.h"
+#include "platform/PsfFont.h"
+#include "core/OneLine.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <thread>
 
 #include "platform/KeyMapping.h"
-#include "platform/Screenshot.h"
+#include "output/Screenshot.h"
 #include "platform/Signals.h"
-#include "video/ExitProgram.h"
+#include "machine/ExitProgram.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/ClockedPlatform.h"
-#include "platform/Scaler.h"
-#include "platform/WindowGeometry.h"
+#include "output/Scaler.h"
+#include "output/WindowGeometry.h"
 
 struct SDL_Window;
 struct SDL_Renderer;

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "video/Surface.h"
+#include "machine/Surface.h"
 
 void DrawLine(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
               std::uint8_t colour, Surface& surface);

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "video/Surface.h"
+#include "machine/Surface.h"
 
 void DrawRomText(std::string_view text, std::int16_t x, std::int16_t y, std::uint8_t colour,
                  std::uint8_t level, Surface& surface);

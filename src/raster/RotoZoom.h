@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "core/Real.h"
-#include "video/Surface.h"
+#include "machine/Surface.h"
 
 // Writes every pixel of dest. The picture repeats past the source's right and bottom edges.
 void RotoZoom(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,

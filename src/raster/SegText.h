@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "video/Surface.h"
+#include "machine/Surface.h"
 
 // Seven characters, "1" where a segment is lit: top, upper-left, upper-right, middle,
 // lower-left, lower-right, bottom.

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "video/Surface.h"
+#include "machine/Surface.h"
 
 // The same in extended-precision arithmetic, as the table behind ShadeColor is built.
 std::uint8_t ShadeColorPlain(std::uint8_t current, std::uint8_t target, std::uint8_t level);

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "core/Real.h"
-#include "video/Surface.h"
+#include "machine/Surface.h"
 
 void StretchColumn(std::int16_t srcX, std::int16_t srcTop, std::int16_t srcBottom,
                    std::int16_t dstX, std::int16_t dstTop, std::int16_t dstBottom,

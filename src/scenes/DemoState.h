@@ -9,7 +9,7 @@
 #include "geometry/Point3.h"
 #include "geometry/Shapes.h"
 #include "video/Palette.h"
-#include "video/Surface.h"
+#include "machine/Surface.h"
 
 constexpr int kWaves = 30;
 constexpr int kFieldPoints = 500;

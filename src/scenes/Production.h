@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "scenes/DemoState.h"
-#include "video/Surface.h"
+#include "machine/Surface.h"
 
 // The production credit, the settling digits, the title word, the stretched texts and
 // the dedication.

@@ -1,6 +1,7 @@
 #include "scenes/Sphere.h"
 
 #include "geometry/Point3.h"
+#include "raster/Line3D.h"
 #include "scenes/RampFade.h"
 #include "video/Fades.h"
 #include "video/Video.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "scenes/DemoState.h"
-#include "video/Surface.h"
+#include "machine/Surface.h"
 
 // The swell of the sphere: Pulse / 500 + 0.02 is its radius.
 struct SpherePulse {

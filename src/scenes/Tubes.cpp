@@ -4,6 +4,7 @@
 
 #include "core/Random.h"
 #include "raster/Line.h"
+#include "raster/Line3D.h"
 #include "video/Video.h"
 
 namespace {

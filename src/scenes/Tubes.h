@@ -5,7 +5,7 @@
 
 #include "geometry/Point3.h"
 #include "scenes/DemoState.h"
-#include "video/Surface.h"
+#include "machine/Surface.h"
 
 constexpr int kTubes = 70;
 

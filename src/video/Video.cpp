@@ -1,31 +1,13 @@
 #include "video/Video.h"
 
 #include <algorithm>
-#include <stdexcept>
 
-#include "platform/Platform.h"
-#include "video/ExitProgram.h"
-
-Surface Screen;
-
-namespace {
-Platform* gPlatform = nullptr;
-Dac gDac;
-}  // namespace
-
-void AttachPlatform(Platform* platform) {
-  gPlatform = platform;
-  if (gPlatform != nullptr) gPlatform->Attach(&Screen, &gDac);
-}
-
-Platform& ThePlatform() {
-  if (gPlatform == nullptr) throw std::logic_error("no platform attached to the display");
-  return *gPlatform;
-}
+#include "machine/Machine.h"
+#include "machine/ExitProgram.h"
 
 void SetGraphMode() {
   FillPage(0, Screen);
-  gDac = DefaultPalette();
+  DisplayDac = DefaultPalette();
   ThePlatform().SetMode(DisplayMode::Graphics);
 }
 
@@ -43,19 +25,19 @@ void CopyPage(const Surface& source, Surface& dest) {
 
 void SetDacColor(std::uint8_t index, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
   // The adapter keeps the low six bits of each component.
-  gDac.Rgb[3 * index] = red & 63;
-  gDac.Rgb[3 * index + 1] = green & 63;
-  gDac.Rgb[3 * index + 2] = blue & 63;
+  DisplayDac.Rgb[3 * index] = red & 63;
+  DisplayDac.Rgb[3 * index + 1] = green & 63;
+  DisplayDac.Rgb[3 * index + 2] = blue & 63;
 }
 
 void GetDacColor(std::uint8_t index, std::uint8_t& red, std::uint8_t& green, std::uint8_t& blue) {
-  red = gDac.Rgb[3 * index];
-  green = gDac.Rgb[3 * index + 1];
-  blue = gDac.Rgb[3 * index + 2];
+  red = DisplayDac.Rgb[3 * index];
+  green = DisplayDac.Rgb[3 * index + 1];
+  blue = DisplayDac.Rgb[3 * index + 2];
 }
 
 const Dac& DacRegisters() {
-  return gDac;
+  return DisplayDac;
 }
 
 void WaitRetrace() {

@@ -4,17 +4,9 @@
 
 #include <cstdint>
 
-#include "platform/Font.h"
-#include "video/Surface.h"
-
-class Platform;
-
-// The display memory of the graphics mode.
-extern Surface Screen;
-
-// Binds the display layer to a machine; nullptr detaches.
-void AttachPlatform(Platform* platform);
-Platform& ThePlatform();
+#include "machine/Font.h"
+#include "machine/Machine.h"  // Screen, the palette registers and the backend
+#include "machine/Surface.h"
 
 void SetGraphMode();
 void SetTextMode();

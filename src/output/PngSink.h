@@ -6,12 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/FrameSink.h"
-
-// A DAC component as an 8-bit PNG palette value: the six bits repeated into the low two.
-constexpr std::uint8_t ExpandDacComponent(std::uint8_t v) {
-  return static_cast<std::uint8_t>((v << 2) | (v >> 4));
-}
+#include "machine/FrameSink.h"
 
 // Writes a 320 x 200, 8-bit, colour type 3 PNG with a 256-entry palette. The file appears
 // whole or not at all (written beside it, then renamed). Throws std::runtime_error.

@@ -1,4 +1,4 @@
-#include "platform/Progress.h"
+#include "output/Progress.h"
 
 #include <chrono>
 #include <utility>

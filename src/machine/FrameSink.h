@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "video/Surface.h"
+#include "machine/Surface.h"
 
 class FrameSink {
  public:

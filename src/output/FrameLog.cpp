@@ -1,4 +1,4 @@
-#include "platform/FrameLog.h"
+#include "output/FrameLog.h"
 
 #include <cerrno>
 #include <cinttypes>

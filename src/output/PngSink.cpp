@@ -1,4 +1,4 @@
-#include "platform/PngSink.h"
+#include "output/PngSink.h"
 
 #include <png.h>
 #include <sys/stat.h>

@@ -1,9 +1,8 @@
-#include "platform/Scaler.h"
+#include "output/Scaler.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "platform/PngSink.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/Screenshot.h"
+#include "output/Screenshot.h"
 
 #include <png.h>
 
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "platform/Scaler.h"
+#include "output/Scaler.h"
 
 std::vector<std::uint8_t> ScaledRgb(const Surface& screen, const Dac& dac, PixelSize size,
                                     PixelSize prescale) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/FrameSink.h"
+#include "machine/FrameSink.h"
 
 // The first line of a log: "# frant frame log: " and the options that play the run again
 // (--seed N, then --keys, --from and --to as they were given).

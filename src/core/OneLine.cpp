@@ -1,4 +1,4 @@
-#include "platform/OneLine.h"
+#include "core/OneLine.h"
 
 #include <cstdio>
 

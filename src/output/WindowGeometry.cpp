@@ -1,9 +1,9 @@
-#include "platform/WindowGeometry.h"
+#include "output/WindowGeometry.h"
 
 #include <algorithm>
 #include <cstdint>
 
-#include "video/Surface.h"
+#include "machine/Surface.h"
 
 namespace {
 

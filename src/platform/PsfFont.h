@@ -1,14 +1,11 @@
 #pragma once
+// Console fonts from files, in place of the built-in one.
 
-#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
-// 256 glyphs of 16 rows, bit 7 of each row byte the leftmost pixel.
-using RomFontData = std::array<std::uint8_t, 256 * 16>;
-
-// Our own 8 x 16 drawing of codes 32..126 in the PC layout; other codes blank.
-const RomFontData& BuiltinFont();
+#include "machine/Font.h"
 
 struct FontLoadResult {
   bool Ok = false;

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/FrameSink.h"
+#include "machine/FrameSink.h"
 
 // "rotozoom  refresh 12345  03:25.4  × 143.2 real time". The display time is truncated to
 // tenths; the scene is left out while it is empty, the ratio while no wall time has passed.

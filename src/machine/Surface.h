@@ -16,3 +16,9 @@ struct Surface {
 struct Dac {
   std::array<std::uint8_t, 256 * 3> Rgb{};
 };
+
+// A DAC component as the 8-bit value a modern display takes: the six bits, then their top
+// two repeated into the low two, so that 0 stays black and 63 becomes full white.
+constexpr std::uint8_t ExpandDacComponent(std::uint8_t v) {
+  return static_cast<std::uint8_t>((v << 2) | (v >> 4));
+}

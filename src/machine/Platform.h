@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "platform/Font.h"
-#include "video/Surface.h"
+#include "machine/Font.h"
+#include "machine/Surface.h"
 
 enum class DisplayMode { Text, Graphics };
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/FrameSink.h"
+#include "machine/FrameSink.h"
 
 class VideoSink : public FrameSink {
  public:

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/Font.h"
+#include "machine/Font.h"
 
 namespace {
 

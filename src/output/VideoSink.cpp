@@ -1,4 +1,4 @@
-#include "platform/VideoSink.h"
+#include "output/VideoSink.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,7 +16,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/PngSink.h"
 
 namespace {
 
