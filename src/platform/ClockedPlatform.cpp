@@ -18,7 +18,7 @@ void ClockedPlatform::Attach(const Surface* screen, const Dac* dac) {
 }
 
 void ClockedPlatform::Enter(bool isPoll) {
-  if (int signal = PendingExitSignal(); signal != 0) throw ExitProgram{128 + signal};
+  ExitIfSignalled();
   if (!isPoll) falsePolls_ = 0;
 }
 
@@ -131,7 +131,7 @@ std::uint8_t ClockedPlatform::ReadKey() {
       throw std::runtime_error("the demo waits for a key that the key script never presses");
     }
     RunTo(RefreshTimeNs(NextRefreshAfter(NowNs())), true);
-    if (int signal = PendingExitSignal(); signal != 0) throw ExitProgram{128 + signal};
+    ExitIfSignalled();
   }
   return keys_.Pop();
 }

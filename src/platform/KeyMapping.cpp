@@ -1,5 +1,7 @@
 #include "platform/KeyMapping.h"
 
+#include "machine/Keys.h"
+
 namespace {
 
 bool IsEnter(SDL_Keycode key) {
@@ -39,6 +41,22 @@ bool TypesText(SDL_Keycode key) {
   return key == SDLK_KP_5 || KeypadNavigation(key) != SDLK_UNKNOWN;
 }
 
+// The keys that reach the demo as a scan code, by their names in the PC key table.
+struct NamedSdlKey {
+  SDL_Keycode Key;
+  std::string_view Name;
+};
+constexpr NamedSdlKey kExtendedKeys[] = {
+    {SDLK_UP, "up"},         {SDLK_DOWN, "down"},         {SDLK_LEFT, "left"},
+    {SDLK_RIGHT, "right"},   {SDLK_HOME, "home"},         {SDLK_END, "end"},
+    {SDLK_PAGEUP, "pageup"}, {SDLK_PAGEDOWN, "pagedown"}, {SDLK_INSERT, "insert"},
+    {SDLK_DELETE, "delete"}, {SDLK_F1, "f1"},             {SDLK_F2, "f2"},
+    {SDLK_F3, "f3"},         {SDLK_F4, "f4"},             {SDLK_F5, "f5"},
+    {SDLK_F6, "f6"},         {SDLK_F7, "f7"},             {SDLK_F8, "f8"},
+    {SDLK_F9, "f9"},         {SDLK_F10, "f10"},           {SDLK_F11, "f11"},
+    {SDLK_F12, "f12"},
+};
+
 // A window key held down acts once: no flicker, no pile of pictures.
 MappedKey WindowKey(KeyAction action, bool repeat) {
   return {repeat ? KeyAction::None : action, 0};
@@ -47,35 +65,10 @@ MappedKey WindowKey(KeyAction action, bool repeat) {
 }  // namespace
 
 std::uint8_t ExtendedScanCode(SDL_Keycode key) {
-  switch (key) {
-    case SDLK_UP:
-      return 72;
-    case SDLK_DOWN:
-      return 80;
-    case SDLK_LEFT:
-      return 75;
-    case SDLK_RIGHT:
-      return 77;
-    case SDLK_HOME:
-      return 71;
-    case SDLK_END:
-      return 79;
-    case SDLK_PAGEUP:
-      return 73;
-    case SDLK_PAGEDOWN:
-      return 81;
-    case SDLK_INSERT:
-      return 82;
-    case SDLK_DELETE:
-      return 83;
-    case SDLK_F11:
-      return 133;
-    case SDLK_F12:
-      return 134;
-    default:
-      if (key >= SDLK_F1 && key <= SDLK_F10) return static_cast<std::uint8_t>(59 + (key - SDLK_F1));
-      return 0;
+  for (const NamedSdlKey& k : kExtendedKeys) {
+    if (k.Key == key) return PcKeyNamed(k.Name)->Code;
   }
+  return 0;
 }
 
 MappedKey MapKeyDown(SDL_Keycode key, std::uint16_t mod, bool repeat) {
@@ -84,10 +77,10 @@ MappedKey MapKeyDown(SDL_Keycode key, std::uint16_t mod, bool repeat) {
   }
   if (key == SDLK_PAUSE) return WindowKey(KeyAction::Pause, repeat);
   if (key == SDLK_F12) return WindowKey(KeyAction::Screenshot, repeat);
-  if (IsEnter(key)) return {KeyAction::Char, 13};
-  if (key == SDLK_ESCAPE) return {KeyAction::Char, 27};
-  if (key == SDLK_BACKSPACE) return {KeyAction::Char, 8};
-  if (key == SDLK_TAB) return {KeyAction::Char, 9};
+  if (IsEnter(key)) return {KeyAction::Char, PcKeyNamed("enter")->Code};
+  if (key == SDLK_ESCAPE) return {KeyAction::Char, kEscapeKey};
+  if (key == SDLK_BACKSPACE) return {KeyAction::Char, PcKeyNamed("backspace")->Code};
+  if (key == SDLK_TAB) return {KeyAction::Char, PcKeyNamed("tab")->Code};
   if (TypesText(key)) {
     if ((mod & KMOD_NUM) != 0) return {};
     key = KeypadNavigation(key);

@@ -1,11 +1,13 @@
 #include "platform/KeyQueue.h"
 
+#include "machine/Keys.h"
+
 void KeyQueue::PushChar(std::uint8_t c) {
   if (chars_.size() < kCapacity) {
     chars_.push_back(c);
-  } else if (c == 27 && chars_.back() != 27) {
+  } else if (c == kEscapeKey && chars_.back() != kEscapeKey) {
     // A full buffer drops keys, but never the way out: Escape takes the newest place.
-    chars_.back() = 27;
+    chars_.back() = kEscapeKey;
   }
 }
 

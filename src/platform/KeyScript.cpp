@@ -9,23 +9,9 @@
 #include <utility>
 
 #include "core/OneLine.h"
+#include "machine/Keys.h"
 
 namespace {
-
-struct NamedKey {
-  const char* Name;
-  bool Extended;
-  std::uint8_t Code;
-};
-
-constexpr std::array<NamedKey, 21> kNames{{
-    {"space", false, 32},    {"enter", false, 13}, {"esc", false, 27}, {"tab", false, 9},
-    {"backspace", false, 8}, {"up", true, 72},     {"down", true, 80}, {"left", true, 75},
-    {"right", true, 77},     {"f1", true, 59},     {"f2", true, 60},   {"f3", true, 61},
-    {"f4", true, 62},        {"f5", true, 63},     {"f6", true, 64},   {"f7", true, 65},
-    {"f8", true, 66},        {"f9", true, 67},     {"f10", true, 68},  {"f11", true, 133},
-    {"f12", true, 134},
-}};
 
 std::optional<std::int64_t> ParseSeconds(const std::string& text) {
   // Plain decimal seconds: digits, optionally one point and more digits.
@@ -55,9 +41,7 @@ std::optional<ScriptedKey> ParseKey(const std::string& text) {
   std::string lower = text;
   std::transform(lower.begin(), lower.end(), lower.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  for (const NamedKey& k : kNames) {
-    if (lower == k.Name) return ScriptedKey{0, k.Extended, k.Code};
-  }
+  if (const PcKey* key = PcKeyNamed(lower)) return ScriptedKey{0, key->Extended, key->Code};
   return std::nullopt;
 }
 

@@ -16,6 +16,7 @@
 #include "output/Screenshot.h"
 #include "platform/Signals.h"
 #include "machine/ExitProgram.h"
+#include "machine/Keys.h"
 
 namespace {
 
@@ -357,7 +358,7 @@ void SdlPlatform::HandleKey(const SDL_KeyboardEvent& key) {
   switch (mapped.Action) {
     case KeyAction::Char:
       // A paused demo cannot read Escape, so it leaves at once.
-      if (paused_ && mapped.Code == 27) throw ExitProgram{0};
+      if (paused_ && mapped.Code == kEscapeKey) throw ExitProgram{0};
       Keys().PushChar(mapped.Code);
       break;
     case KeyAction::Extended:
@@ -389,7 +390,7 @@ void SdlPlatform::Pause() {
   paused_ = true;
   try {
     while (paused_) {
-      if (int signal = PendingExitSignal(); signal != 0) throw ExitProgram{128 + signal};
+      ExitIfSignalled();
       Present();
       SDL_Event event;
       if (SDL_WaitEventTimeout(&event, kPausedSignalCheckMs) != 0) Handle(event);
@@ -425,7 +426,7 @@ void SdlPlatform::PumpEvents() {
 
 void SdlPlatform::SleepUntil(std::int64_t t, bool wakeOnKey) {
   for (;;) {
-    if (int signal = PendingExitSignal(); signal != 0) throw ExitProgram{128 + signal};
+    ExitIfSignalled();
     // Drawing while the demo waits keeps its cost out of the demo's own timing.
     Present();
     std::int64_t left = t - NowNs();

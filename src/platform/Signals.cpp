@@ -2,6 +2,8 @@
 
 #include <csignal>
 
+#include "machine/ExitProgram.h"
+
 namespace {
 volatile std::sig_atomic_t gSignal = 0;
 
@@ -17,6 +19,10 @@ void InstallExitSignals() {
 
 int PendingExitSignal() {
   return gSignal;
+}
+
+void ExitIfSignalled() {
+  if (gSignal != 0) throw ExitProgram{128 + gSignal};
 }
 
 void RaiseExitSignalForTest(int signal) {

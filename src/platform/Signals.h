@@ -4,4 +4,6 @@
 void InstallExitSignals();
 // The signal that arrived, or 0.
 int PendingExitSignal();
+// Leaves the program with 128 + the signal, if one arrived.
+void ExitIfSignalled();
 void RaiseExitSignalForTest(int signal);

@@ -4,6 +4,7 @@
 
 #include "machine/Machine.h"
 #include "machine/ExitProgram.h"
+#include "machine/Keys.h"
 
 void SetGraphMode() {
   FillPage(0, Screen);
@@ -53,7 +54,7 @@ bool KeyPressed() {
 }
 
 void TakeKey() {
-  if (ThePlatform().ReadKey() == 27) throw ExitProgram{0};
+  if (ThePlatform().ReadKey() == kEscapeKey) throw ExitProgram{0};
 }
 
 void FlushKeys() {
