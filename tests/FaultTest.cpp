@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "TempFiles.h"
 #include "output/PngSink.h"
 
 namespace {
@@ -28,8 +29,8 @@ struct Finished {
 // Runs frant with the arguments; sends `signal` after `afterMs` if given.
 Finished RunFrant(std::vector<std::string> args, int signal = 0, int afterMs = 0,
                   const char* videoDriver = nullptr, const char* path = nullptr) {
-  const fs::path err =
-      fs::path(testing::TempDir()) / ("fault-" + std::to_string(getpid()) + ".err");
+  TempDir scratch("fault_run");
+  const fs::path err = scratch.Path() / "stderr";
   pid_t pid = fork();
   if (pid == 0) {
     std::FILE* e = std::freopen(err.c_str(), "w", stderr);
@@ -52,7 +53,6 @@ Finished RunFrant(std::vector<std::string> args, int signal = 0, int afterMs = 0
   f.Code = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
   std::ifstream in(err);
   f.Err.assign(std::istreambuf_iterator<char>(in), {});
-  fs::remove(err);
   return f;
 }
 
@@ -62,16 +62,11 @@ int Lines(const std::string& s) {
   return n;
 }
 
-fs::path FreshDir(const std::string& name) {
-  fs::path dir = fs::path(testing::TempDir()) / (name + "-" + std::to_string(getpid()));
-  fs::remove_all(dir);
-  return dir;
-}
-
 TEST(Faults, ASignalMidRecordingLeavesWholeFramesAndExitsWith128PlusIt) {
   for (int signal : {SIGTERM, SIGINT}) {
-    fs::path dir = FreshDir("signalled");
-    fs::path log = dir.string() + ".log";
+    TempDir temp("fault_signalled");
+    const fs::path dir = temp.Path() / "frames";
+    const fs::path log = temp.Path() / "frames.log";
     Finished f = RunFrant({"--headless", "--seed", "1", "--quiet", "--record", dir.string() + "/",
                            "--frame-log", log.string()},
                           signal, 700);
@@ -91,8 +86,6 @@ TEST(Faults, ASignalMidRecordingLeavesWholeFramesAndExitsWith128PlusIt) {
     char name[16];
     std::snprintf(name, sizeof name, "%06d.png", frames - 1);
     EXPECT_NO_THROW(ReadPalettedPng((dir / name).string()));
-    fs::remove_all(dir);
-    fs::remove(log);
   }
 }
 
@@ -111,8 +104,8 @@ TEST(Faults, OutputThatCannotBeWrittenIsOneLineAndANonZeroCode) {
 }
 
 TEST(Faults, AnFfmpegThatDiesMidRunEndsTheProgramWithAClearLine) {
-  fs::path bin = FreshDir("dying-ffmpeg");
-  fs::create_directories(bin);
+  TempDir temp("fault_ffmpeg");
+  const fs::path bin = temp.Path();
   {
     std::ofstream script(bin / "ffmpeg");
     script << "#!/bin/sh\nhead -c 1000000 > /dev/null\nexit 3\n";
@@ -126,10 +119,10 @@ TEST(Faults, AnFfmpegThatDiesMidRunEndsTheProgramWithAClearLine) {
   EXPECT_EQ(Lines(f.Err), 1) << f.Err;
   EXPECT_NE(f.Err.find("ffmpeg"), std::string::npos) << f.Err;
   // Without any ffmpeg: refused before anything runs.
-  Finished none = RunFrant({"--headless", "--record", "x.mp4"}, 0, 0, nullptr, "/nonexistent");
+  Finished none =
+      RunFrant({"--headless", "--record", (bin / "x.mp4").string()}, 0, 0, nullptr, "/nonexistent");
   EXPECT_EQ(none.Code, 2);
   EXPECT_NE(none.Err.find("ffmpeg"), std::string::npos);
-  fs::remove_all(bin);
 }
 
 TEST(Faults, NoDisplayPointsAtTheHeadlessWay) {
@@ -145,13 +138,13 @@ TEST(Faults, AKeyFloodCannotHideEscape) {
   std::string script = "1:space";
   for (int i = 0; i < 3000; ++i) script += ",1:a";
   script += ",1:esc";
-  fs::path log = FreshDir("flood").string() + ".log";
+  TempDir temp("fault_flood");
+  const fs::path log = temp.Path() / "run.log";
   Finished f = RunFrant({"--headless", "--keys", script, "--frame-log", log.string()});
   EXPECT_EQ(f.Code, 0) << f.Err;
   std::ifstream in(log);
   std::string text((std::istreambuf_iterator<char>(in)), {});
   EXPECT_EQ(Lines(text), 1 + 71);  // refreshes 0..70: it ended at 1 s, before any fade
-  fs::remove(log);
 }
 
 }  // namespace

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -8,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "TempFiles.h"
 #include "platform/PsfFont.h"
 
 namespace {
@@ -175,8 +175,8 @@ TEST(PsfFont, BadFontsAreRefusedWithOneLine) {
 }
 
 TEST(PsfFont, LoadPrefixesThePathToEveryError) {
-  // Unique names: other builds may run these tests at the same time.
-  const std::string dir = ::testing::TempDir() + "frant_font_" + std::to_string(getpid()) + "_";
+  TempDir temp("font_load");
+  const std::string dir = temp.Path().string() + "/";
   const auto write = [&dir](const char* name, const std::vector<std::uint8_t>& bytes) {
     const std::string path = dir + name;
     std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -201,8 +201,7 @@ TEST(PsfFont, LoadPrefixesThePathToEveryError) {
   const std::string big = write("big.psf", huge);
   EXPECT_EQ(LoadPsfFont(big).Error, big + ": larger than 1 MiB; not a console font");
 
-  EXPECT_FALSE(LoadPsfFont(::testing::TempDir()).Ok);  // a directory cannot be read
-  for (const std::string& path : {good, bad, big}) std::remove(path.c_str());
+  EXPECT_FALSE(LoadPsfFont(dir).Ok);  // a directory cannot be read
 }
 
 }  // namespace

@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "TempFiles.h"
 #include "app/Options.h"
-#include "platform/PsfFont.h"
 #include "platform/KeyScript.h"
+#include "platform/PsfFont.h"
 
 namespace {
 
@@ -74,7 +75,8 @@ TEST(FuzzRegression, PsfFontRefusesHostileHeadersWithoutReadingPastThem) {
 }
 
 TEST(FuzzRegression, FontPathWithANewlineStillGivesOneLine) {
-  const FontLoadResult r = LoadPsfFont(testing::TempDir() + "no\nsuch\tfont.psf");
+  TempDir temp("fuzz_font");  // so that the name surely names nothing
+  const FontLoadResult r = LoadPsfFont(temp.Path().string() + "/no\nsuch\tfont.psf");
   EXPECT_FALSE(r.Ok);
   EXPECT_TRUE(IsOneLine(r.Error)) << r.Error;
   EXPECT_NE(r.Error.find("no\\nsuch\\tfont.psf: "), std::string::npos) << r.Error;

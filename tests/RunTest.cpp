@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "TempFiles.h"
 #include "app/Run.h"
 #include "scenes/Title.h"
 
@@ -52,8 +53,9 @@ TEST(Run, Frant87RefusesToStartWithoutACoprocessor) {
 }
 
 TEST(Run, BadInputIsOneClearLineAndExitCodeTwo) {
-  const std::string missingFont = testing::TempDir() + "no-such-font.psf";
-  const std::string shortFont = testing::TempDir() + "truncated.psf";
+  TempDir temp("run_bad_input");
+  const std::string missingFont = temp.Path() / "no-such-font.psf";
+  const std::string shortFont = temp.Path() / "truncated.psf";
   std::ofstream(shortFont, std::ios::binary) << "\x36\x04\x00\x10" << std::string(100, 'x');
   struct Case {
     std::vector<const char*> Args;
@@ -78,7 +80,6 @@ TEST(Run, BadInputIsOneClearLineAndExitCodeTwo) {
     EXPECT_EQ(Lines(o.Err), 1) << o.Err;
     EXPECT_NE(o.Err.find(c.Says), std::string::npos) << o.Err;
   }
-  std::remove(shortFont.c_str());
 }
 
 TEST(Run, HelpAndVersionGoToStandardOutput) {
@@ -94,8 +95,9 @@ TEST(Run, HelpAndVersionGoToStandardOutput) {
 }
 
 TEST(Run, ASeededHeadlessRunLogsTheSameFramesEveryTime) {
-  const std::string log1 = testing::TempDir() + "run1.log";
-  const std::string log2 = testing::TempDir() + "run2.log";
+  TempDir temp("run_seeded");
+  const std::string log1 = temp.Path() / "run1.log";
+  const std::string log2 = temp.Path() / "run2.log";
   for (const std::string& log : {log1, log2}) {
     Outcome o = RunWith(
         kFrant, {"--headless", "--seed", "5", "--to", "announcement", "--frame-log", log.c_str()});
