@@ -37,7 +37,7 @@ class RecordingPages : public PageAllocator {
 TEST(Demo, EscapeAtTheTitleEndsItWithCodeZeroAndReleasesThePagesInOrder) {
   HeadlessFixture f({{Ms(500), false, 27}});
   RecordingPages pages;
-  DemoConfig config{kBannerFrant, &pages, 7};
+  DemoConfig config{.Banner = kBannerFrant, .Pages = &pages, .Seed = 7};
   EXPECT_EQ(PlayDemo(f.platform, config), 0);
   EXPECT_EQ(pages.order, (std::vector<int>{1, 2, 3}));
   EXPECT_EQ(f.platform.Mode(), DisplayMode::Text);
@@ -48,7 +48,7 @@ TEST(Demo, APageThatCannotBeHadIsRunTimeError203BeforeTheModeChanges) {
   for (int failAt : {0, 1, 2}) {
     HeadlessFixture f({{0, false, ' '}});
     RecordingPages pages(failAt);
-    DemoConfig config{kBannerFrant, &pages, 7};
+    DemoConfig config{.Banner = kBannerFrant, .Pages = &pages, .Seed = 7};
     testing::internal::CaptureStdout();
     EXPECT_EQ(PlayDemo(f.platform, config), 203);
     EXPECT_NE(testing::internal::GetCapturedStdout().find("Runtime error 203"), std::string::npos);
@@ -60,7 +60,7 @@ TEST(Demo, APageThatCannotBeHadIsRunTimeError203BeforeTheModeChanges) {
 TEST(Demo, AKeyWaitingAtTheStartEndsTheTitleWaitAfterTheTitleIsDrawn) {
   // Escape as the second key: the first ends the wait, the flush reads the Escape.
   HeadlessFixture f({{0, false, 'a'}, {0, false, 27}});
-  DemoConfig config{kBannerFrant, nullptr, 7};
+  DemoConfig config{.Banner = kBannerFrant, .Seed = 7};
   EXPECT_EQ(PlayDemo(f.platform, config), 0);
   EXPECT_EQ(f.platform.DisplayTimeNs(), 0);
   EXPECT_TRUE(f.platform.Keys().Empty());
@@ -85,7 +85,7 @@ TEST(Demo, TheKeyFlushAfterTheTitleTakesTheSecondHalfOfAnExtendedKeyAndTheRest) 
   // An arrow key (0, 72) ends the wait; the flush takes its scan code and the keys behind.
   HeadlessFixture f({{Ms(20), true, 72}, {Ms(20), false, 'a'}, {Ms(20), false, 'b'}});
   StopAtFirstScene stop(f.platform);
-  DemoConfig config{kBannerFrant, nullptr, 7, &stop};
+  DemoConfig config{.Banner = kBannerFrant, .Seed = 7, .Watcher = &stop};
   EXPECT_EQ(PlayDemo(f.platform, config), 0);
   EXPECT_EQ(stop.waiting, 0u);
   // The title's fades ran before the first scene: 63 steps of 3 ms, then 63 of 30 ms.

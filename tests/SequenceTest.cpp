@@ -49,7 +49,7 @@ struct DemoRun {
   explicit DemoRun(std::vector<ScriptedKey> keys = {{Ms(2000), false, ' '}})
       : fixture(std::move(keys)), journal(fixture.platform) {}
   int Play(std::uint32_t seed = 1) {
-    DemoConfig config{kBannerFrant, nullptr, seed, &journal};
+    DemoConfig config{.Banner = kBannerFrant, .Seed = seed, .Watcher = &journal};
     return PlayDemo(fixture.platform, config);
   }
   // Presses a key this long after the named scene starts.

@@ -173,4 +173,40 @@ INSTANTIATE_TEST_SUITE_P(Runs, StoredRunTest, testing::ValuesIn(kRuns),
                            return std::string(info.param.Name);
                          });
 
+// A run shown from a scene to itself is that scene's part of the whole run, line for line:
+// the refresh numbers, the times, the pictures and the palettes; the title's automatic key
+// is pressed at the unseen title, not in the scene.
+class FromSceneTest : public testing::TestWithParam<const char*> {};
+
+TEST_P(FromSceneTest, PlaysItsPartOfTheWholeRun) {
+  const std::string scene = GetParam();
+  TempDir temp("from_scene");
+  const fs::path log = temp.Path() / "run.log";
+  const RunResult result = RunBinary(FRANT_BINARY, {"--headless", "--seed", "1", "--from", scene,
+                                                    "--to", scene, "--frame-log", log});
+  ASSERT_EQ(result.Code, 0) << result.Err;
+  const std::vector<LogLine> got = Refreshes(Slurp(log));
+  const std::vector<LogLine> whole = Refreshes(Slurp(StoredPath("seed1.log")));
+  SceneSummary part;
+  for (const SceneSummary& s : ParseSummary(Slurp(StoredPath("seed1.scenes")))) {
+    if (s.Name == scene) part = s;
+  }
+  ASSERT_EQ(part.Name, scene);
+  ASSERT_EQ(got.size(), part.Count);
+  for (std::size_t i = 0; i < part.Count; ++i) {
+    const LogLine& w = whole[part.First + i];
+    ASSERT_TRUE(got[i].Index == w.Index && got[i].Ms == w.Ms && got[i].Screen == w.Screen &&
+                got[i].Palette == w.Palette)
+        << scene << ": refresh " << w.Index << " differs from the whole run's";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, FromSceneTest,
+                         testing::Values("announcement", "production", "rotozoom", "curvetext",
+                                         "ribbons", "spiral", "sphere", "tubes", "morph",
+                                         "credits"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param);
+                         });
+
 }  // namespace

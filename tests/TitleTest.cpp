@@ -12,7 +12,7 @@ namespace {
 // The screen that the first refresh of a run showed, with Escape pressed at 0.1 s.
 Surface TitleOf(std::string_view banner) {
   HeadlessFixture f({{Ms(100), false, 27}});
-  DemoConfig config{banner, nullptr, 1};
+  DemoConfig config{.Banner = banner, .Seed = 1};
   EXPECT_EQ(PlayDemo(f.platform, config), 0);
   EXPECT_FALSE(f.shown.empty());
   return f.shown.empty() ? Surface{} : f.shown.front().Screen;

@@ -37,9 +37,9 @@ Derived Derive(const SceneTiming& t) {
 
 }  // namespace
 
-Benchmark::Benchmark(ClockedPlatform& platform, SceneWatcher* next)
+Benchmark::Benchmark(ClockedPlatform& platform, SceneWatcher* next, bool fromTitle)
     : platform_(platform), next_(next) {
-  Start("title");
+  if (fromTitle) Start("title");
 }
 
 std::unique_ptr<FrameSink> Benchmark::MakeSink() {

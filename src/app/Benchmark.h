@@ -25,8 +25,9 @@ struct SceneTiming {
 
 class Benchmark : public SceneWatcher {
  public:
-  // Watches the platform; passes scene news on to next.
-  Benchmark(ClockedPlatform& platform, SceneWatcher* next);
+  // Watches the platform; passes scene news on to next. The first row is the title's
+  // unless the run is shown from a later scene.
+  Benchmark(ClockedPlatform& platform, SceneWatcher* next, bool fromTitle = true);
   void BeforeScene(std::string_view name) override;
   void AfterScene(std::string_view name) override;
   // Ends the last row; call once the demo is over.

@@ -24,13 +24,9 @@
 #include "output/WindowGeometry.h"
 #include "scenes/Demo.h"
 #include "scenes/Sequence.h"
-#include "machine/ExitProgram.h"
 #include "video/Video.h"
 
 namespace {
-
-// Without --keys a headless run presses Space at the title, so it never waits forever.
-constexpr const char* kHeadlessDefaultKeys = "2.0:space";
 
 struct Failure {
   int Code;
@@ -38,8 +34,15 @@ struct Failure {
 };
 
 std::unique_ptr<ClockedPlatform> MakePlatform(const Options& o) {
-  KeyScriptResult keys = ParseKeyScript(o.Keys.value_or(kHeadlessDefaultKeys));
-  if (!keys.Ok) throw Failure{2, "--keys: " + keys.Error};
+  KeyScriptResult keys{true};
+  if (o.Keys) {
+    keys = ParseKeyScript(*o.Keys);
+    if (!keys.Ok) throw Failure{2, "--keys: " + keys.Error};
+  } else if (!o.From) {
+    // A run shown from a later scene presses this key at its unseen title instead, so
+    // that the scene plays as inside the whole run.
+    keys.Keys = AutomaticTitleKey();
+  }
   if (o.Headless) return std::make_unique<HeadlessPlatform>(std::move(keys.Keys));
   std::string error;
   auto window = SdlPlatform::Create(WindowOptions{o.Fullscreen, o.Scale, o.KeepAspect}, error);
@@ -51,26 +54,14 @@ std::unique_ptr<ClockedPlatform> MakePlatform(const Options& o) {
   return window;
 }
 
-// Plays the scenes before --from unseen on a headless machine of their own, then hands
-// the display to the real one; ends the program after --to.
-class SceneRange : public SceneWatcher {
+// Names the scene on the progress line.
+class SceneProgress : public SceneWatcher {
  public:
-  SceneRange(const Options& o, ClockedPlatform& shown, Progress& progress)
-      : o_(o), shown_(shown), progress_(progress) {}
-  void BeforeScene(std::string_view name) override {
-    progress_.Scene(name);
-    if (o_.From && name == *o_.From) {
-      AttachPlatform(&shown_);
-      shown_.SetMode(DisplayMode::Graphics);
-    }
-  }
-  void AfterScene(std::string_view name) override {
-    if (o_.To && name == *o_.To) throw ExitProgram{0};
-  }
+  explicit SceneProgress(Progress& progress) : progress_(progress) {}
+  void BeforeScene(std::string_view name) override { progress_.Scene(name); }
+  void AfterScene(std::string_view) override {}
 
  private:
-  const Options& o_;
-  ClockedPlatform& shown_;
   Progress& progress_;
 };
 
@@ -145,19 +136,24 @@ int Run(const Options& o, const BuildVariant& variant, const RunHooks& hooks) {
   const std::uint32_t seed = o.Seed ? *o.Seed : platform->TimeOfDaySeed();
   AddSinks(*platform, o, ffmpeg, seed);
   InstallExitSignals();
-  SceneRange range(o, *platform, progress);
+  SceneProgress scenes(progress);
   std::unique_ptr<Benchmark> bench;
   if (o.Benchmark) {
-    bench = std::make_unique<Benchmark>(*platform, &range);
+    bench = std::make_unique<Benchmark>(*platform, &scenes, !o.From);
     platform->AddSink(bench->MakeSink());
   }
-  DemoConfig config{variant.Banner, hooks.Pages, seed,
-                    bench ? static_cast<SceneWatcher*>(bench.get()) : &range};
-  HeadlessPlatform unseen(ParseKeyScript(kHeadlessDefaultKeys).Keys);
-  if (o.Font) unseen.SetFont(font.Font);
+  auto name = [](const std::optional<std::string>& scene) {
+    return scene ? std::string_view(*scene) : std::string_view();
+  };
+  DemoConfig config{.Banner = variant.Banner,
+                    .Pages = hooks.Pages,
+                    .Seed = seed,
+                    .Watcher = bench ? static_cast<SceneWatcher*>(bench.get()) : &scenes,
+                    .From = name(o.From),
+                    .To = name(o.To)};
   int code = 0;
   try {
-    code = PlayDemo(o.From ? static_cast<Platform&>(unseen) : *platform, config);
+    code = PlayDemo(*platform, config);
   } catch (...) {
     try {
       platform->CloseSinks();

@@ -3,6 +3,7 @@
 // 70 Hz refresh, a clock, a keyboard and the character font.
 
 #include <cstdint>
+#include <string_view>
 
 #include "machine/Font.h"
 #include "machine/Surface.h"
@@ -26,4 +27,10 @@ class Platform {
   virtual std::uint8_t ReadKey() = 0;
   virtual std::uint32_t TimeOfDaySeed() = 0;
   virtual const RomFontData& Font() const = 0;
+  // Unseen, the machine plays as fast as it computes on a clock of its own: nothing is
+  // shown or recorded, and no key arrives but the one the title waits for. Seen again,
+  // its display clock starts from 0, as if the demo had just begun there.
+  virtual void SetUnseen(bool unseen) = 0;
+  // The scene being shown, for a window's title; empty before the first one.
+  virtual void SetScene(std::string_view name) { (void)name; }
 };

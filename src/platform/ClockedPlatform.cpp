@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/Signals.h"
 #include "machine/ExitProgram.h"
@@ -28,6 +29,42 @@ void ClockedPlatform::SetMode(DisplayMode mode) {
   mode_ = mode;
 }
 
+std::int64_t ClockedPlatform::Now() {
+  return unseen_ ? unseenNs_ : NowNs();
+}
+
+void ClockedPlatform::Sleep(std::int64_t t, bool wakeOnKey) {
+  if (unseen_) {
+    unseenNs_ = std::max(unseenNs_, t);
+  } else {
+    SleepUntil(t, wakeOnKey);
+  }
+}
+
+// The unseen clock takes over where the display clock stands and hands back where it got
+// to, so a run shown from a scene on has the refresh numbers and times of the whole run.
+// Unseen, only the title's automatic key is pressed, at its moment in a whole run; the
+// key script waits, its times counting from the first scene shown.
+void ClockedPlatform::SetUnseen(bool unseen) {
+  if (unseen == unseen_) return;
+  unseen_ = unseen;
+  if (unseen) {
+    unseenNs_ = NowNs();
+    shownScript_ = std::exchange(script_, AutomaticTitleKey());
+    std::swap(shownNext_, nextScripted_);
+    nextScripted_ = 0;
+  } else {
+    StartClockAt(unseenNs_);
+    script_ = std::move(shownScript_);
+    nextScripted_ = shownNext_;
+    for (std::size_t i = nextScripted_; i < script_.size(); ++i) script_[i].TimeNs += unseenNs_;
+  }
+}
+
+bool ClockedPlatform::CanKeysArrive() {
+  return unseen_ ? ScriptedKeysLeft() : KeysCanArrive();
+}
+
 void ClockedPlatform::SetKeyScript(std::vector<ScriptedKey> script) {
   script_ = std::move(script);
   nextScripted_ = 0;
@@ -42,8 +79,9 @@ void ClockedPlatform::PressAt(std::int64_t timeNs, std::uint8_t c, bool extended
 }
 
 void ClockedPlatform::Pump() {
-  PumpEvents();
-  const std::int64_t now = NowNs();
+  // Unseen, nobody is at the keyboard; the key script plays on.
+  if (!unseen_) PumpEvents();
+  const std::int64_t now = Now();
   while (nextScripted_ < script_.size() && script_[nextScripted_].TimeNs <= now) {
     const ScriptedKey& key = script_[nextScripted_++];
     if (key.Extended) {
@@ -67,7 +105,7 @@ void ClockedPlatform::ShowRefreshesUpTo(std::int64_t n) {
   if (n <= lastShown_) return;
   std::int64_t first = ShowsEveryRefresh() ? lastShown_ + 1 : n;
   lastShown_ = n;
-  if (mode_ != DisplayMode::Graphics || screen_ == nullptr) return;
+  if (unseen_ || mode_ != DisplayMode::Graphics || screen_ == nullptr) return;
   for (std::int64_t i = first; i <= n; ++i) {
     Show(i, *screen_, *dac_);
     for (auto& sink : sinks_)
@@ -78,13 +116,13 @@ void ClockedPlatform::ShowRefreshesUpTo(std::int64_t n) {
 // Lets the clock run to t, showing each refresh as it falls.
 void ClockedPlatform::RunTo(std::int64_t t, bool wakeOnKey) {
   for (;;) {
-    std::int64_t now = NowNs();
+    std::int64_t now = Now();
     if (now >= t) break;
     std::int64_t next = std::min(t, RefreshTimeNs(NextRefreshAfter(now)));
     if (wakeOnKey && ScriptedKeysLeft())
       next = std::max(now, std::min(next, script_[nextScripted_].TimeNs));
-    SleepUntil(next, wakeOnKey);
-    ShowRefreshesUpTo(NextRefreshAfter(NowNs()) - 1);
+    Sleep(next, wakeOnKey);
+    ShowRefreshesUpTo(NextRefreshAfter(Now()) - 1);
     if (wakeOnKey) {
       Pump();
       if (!keys_.Empty()) break;
@@ -95,14 +133,14 @@ void ClockedPlatform::RunTo(std::int64_t t, bool wakeOnKey) {
 void ClockedPlatform::WaitRetrace() {
   Enter();
   ++retraceWaits_;
-  std::int64_t n = NextRefreshAfter(NowNs());
+  std::int64_t n = NextRefreshAfter(Now());
   RunTo(RefreshTimeNs(n), false);
   Pump();
 }
 
 void ClockedPlatform::Delay(std::uint32_t ms) {
   Enter();
-  RunTo(NowNs() + static_cast<std::int64_t>(ms) * 1'000'000, false);
+  RunTo(Now() + static_cast<std::int64_t>(ms) * 1'000'000, false);
   Pump();
 }
 
@@ -115,8 +153,11 @@ bool ClockedPlatform::KeyPressed() {
   Enter(true);
   Pump();
   if (keys_.Empty() && idle) {
+    if (!CanKeysArrive()) {
+      throw std::runtime_error("the demo waits for a key that the key script never presses");
+    }
     // A tight poll: wait for the next refresh or key instead of spinning.
-    RunTo(RefreshTimeNs(NextRefreshAfter(NowNs())), true);
+    RunTo(RefreshTimeNs(NextRefreshAfter(Now())), true);
     Pump();
   }
   falsePolls_ = keys_.Empty() ? falsePolls_ + 1 : 0;
@@ -127,10 +168,10 @@ std::uint8_t ClockedPlatform::ReadKey() {
   Enter();
   Pump();
   while (keys_.Empty()) {
-    if (!KeysCanArrive()) {
+    if (!CanKeysArrive()) {
       throw std::runtime_error("the demo waits for a key that the key script never presses");
     }
-    RunTo(RefreshTimeNs(NextRefreshAfter(NowNs())), true);
+    RunTo(RefreshTimeNs(NextRefreshAfter(Now())), true);
     ExitIfSignalled();
   }
   return keys_.Pop();

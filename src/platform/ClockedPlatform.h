@@ -27,6 +27,7 @@ class ClockedPlatform : public Platform {
   bool KeyPressed() override;
   std::uint8_t ReadKey() override;
   const RomFontData& Font() const override { return *font_; }
+  void SetUnseen(bool unseen) override;
 
   void SetFont(const RomFontData& font) { font_ = &font; }
   // Keys pressed at display times, besides any the backend's own keyboard gives.
@@ -34,7 +35,7 @@ class ClockedPlatform : public Platform {
   void PressAt(std::int64_t timeNs, std::uint8_t c, bool extended = false);
   void AddSink(std::unique_ptr<FrameSink> sink);
   void CloseSinks();
-  std::int64_t DisplayTimeNs() { return NowNs(); }
+  std::int64_t DisplayTimeNs() { return Now(); }
   // The last refresh shown, or -1.
   std::int64_t LastRefresh() const { return lastShown_; }
   DisplayMode Mode() const { return mode_; }
@@ -55,12 +56,18 @@ class ClockedPlatform : public Platform {
   virtual bool KeysCanArrive() { return true; }
   // Headless shows every refresh; a real display drops those it fell behind on.
   virtual bool ShowsEveryRefresh() const = 0;
+  // Sets the display clock to t, for a machine that turns seen again.
+  virtual void StartClockAt(std::int64_t t) = 0;
 
   // Every public call goes through here: a pending signal leaves the program.
   void Enter(bool isPoll = false);
   bool ScriptedKeysLeft() const { return nextScripted_ < script_.size(); }
 
  private:
+  // The display clock, or the unseen one.
+  std::int64_t Now();
+  void Sleep(std::int64_t t, bool wakeOnKey);
+  bool CanKeysArrive();
   // The backend's events and the scripted keys that are due.
   void Pump();
   void ShowRefreshesUpTo(std::int64_t n);
@@ -70,6 +77,8 @@ class ClockedPlatform : public Platform {
   const Dac* dac_ = nullptr;
   const RomFontData* font_ = &BuiltinFont();
   DisplayMode mode_ = DisplayMode::Text;
+  bool unseen_ = false;
+  std::int64_t unseenNs_ = 0;
   std::int64_t lastShown_ = -1;
   int falsePolls_ = 0;  // false KeyPressed calls in a row, with no other call between
   std::uint64_t retraceWaits_ = 0;
@@ -77,4 +86,6 @@ class ClockedPlatform : public Platform {
   std::vector<std::unique_ptr<FrameSink>> sinks_;
   std::vector<ScriptedKey> script_;
   std::size_t nextScripted_ = 0;
+  std::vector<ScriptedKey> shownScript_;  // the key script, kept while unseen
+  std::size_t shownNext_ = 0;
 };

@@ -24,6 +24,7 @@ class HeadlessPlatform : public ClockedPlatform {
   void Show(std::int64_t, const Surface&, const Dac&) override {}
   bool KeysCanArrive() override { return ScriptedKeysLeft(); }
   bool ShowsEveryRefresh() const override { return true; }
+  void StartClockAt(std::int64_t t) override { now_ = t; }
 
  private:
   std::int64_t now_ = 0;

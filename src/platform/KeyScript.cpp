@@ -76,3 +76,7 @@ KeyScriptResult ParseKeyScript(const std::string& script) {
   result.Ok = true;
   return result;
 }
+
+std::vector<ScriptedKey> AutomaticTitleKey() {
+  return {ScriptedKey{2'000'000'000, false, ' '}};
+}

@@ -20,3 +20,8 @@ struct KeyScriptResult {
 };
 
 KeyScriptResult ParseKeyScript(const std::string& script);
+
+// Space 2 s after the title appears: what a headless run without a key script presses,
+// so that it never waits for ever, and what a run shown from a later scene presses at
+// its unseen title.
+std::vector<ScriptedKey> AutomaticTitleKey();

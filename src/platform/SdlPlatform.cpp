@@ -174,6 +174,13 @@ std::int64_t SdlPlatform::NowNs() {
   return TicksToNs(counter_() - startTicks_, frequency_);
 }
 
+void SdlPlatform::StartClockAt(std::int64_t t) {
+  const auto ns = static_cast<std::uint64_t>(t);
+  constexpr std::uint64_t kNsPerSecond = 1'000'000'000;
+  startTicks_ = counter_() - (ns / kNsPerSecond * frequency_ +
+                              ns % kNsPerSecond * frequency_ / kNsPerSecond);
+}
+
 std::uint32_t SdlPlatform::TimeOfDaySeed() {
   std::timespec now{};
   std::timespec_get(&now, TIME_UTC);

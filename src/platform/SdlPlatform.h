@@ -74,6 +74,7 @@ class SdlPlatform : public ClockedPlatform {
   void SleepUntil(std::int64_t t, bool wakeOnKey) override;
   void PumpEvents() override;
   bool ShowsEveryRefresh() const override { return false; }
+  void StartClockAt(std::int64_t t) override;
 
  private:
   SdlPlatform() = default;

@@ -13,12 +13,13 @@
 namespace {
 
 void Play(DemoState& state, const DemoConfig& config) {
+  if (!config.From.empty()) ThePlatform().SetUnseen(true);
   SetGraphMode();
   RandSeed = config.Seed ? *config.Seed : ThePlatform().TimeOfDaySeed();
   BuildTrigTables();
   DrawTitleScreen(config.Banner);
   TitleWait();
-  PlaySequence(state, config.Watcher);
+  PlaySequence(state, {config.From, config.To}, config.Watcher);
 }
 
 }  // namespace

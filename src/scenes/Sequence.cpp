@@ -81,12 +81,21 @@ bool IsSceneName(std::string_view name) {
   return false;
 }
 
-void PlaySequence(DemoState& state, SceneWatcher* watcher) {
+void PlaySequence(DemoState& state, SceneRange range, SceneWatcher* watcher) {
+  bool shown = range.From.empty();
   for (const Step& step : TitleDeparture()) RunStep(step, state);
   for (const SceneSlot& slot : SceneOrder()) {
-    if (watcher != nullptr) watcher->BeforeScene(slot.Name);
+    if (!shown && slot.Name == range.From) {
+      ThePlatform().SetUnseen(false);
+      shown = true;
+    }
+    if (shown) {
+      ThePlatform().SetScene(slot.Name);
+      if (watcher != nullptr) watcher->BeforeScene(slot.Name);
+    }
     slot.Play(state);
     for (const Step& step : slot.Departure) RunStep(step, state);
-    if (watcher != nullptr) watcher->AfterScene(slot.Name);
+    if (shown && watcher != nullptr) watcher->AfterScene(slot.Name);
+    if (slot.Name == range.To) return;
   }
 }

@@ -34,5 +34,14 @@ class SceneWatcher {
   virtual void AfterScene(std::string_view name) = 0;
 };
 
-// From the first scene after the title to the end of the credits.
-void PlaySequence(DemoState& state, SceneWatcher* watcher = nullptr);
+// The part of the sequence shown: from the first scene named (or the title) to the last
+// one named (or the credits), each by its name.
+struct SceneRange {
+  std::string_view From;
+  std::string_view To;
+};
+
+// From the first scene after the title to the end of the credits, or the part of it that
+// the range asks for. Before From the machine plays unseen and the watcher hears nothing;
+// it turns seen as From begins. After To and its steps the sequence returns.
+void PlaySequence(DemoState& state, SceneRange range = {}, SceneWatcher* watcher = nullptr);
