@@ -41,15 +41,21 @@ void ClockedPlatform::Sleep(std::int64_t t, bool wakeOnKey) {
   }
 }
 
-// The unseen clock takes over where the display clock stands and hands back where it got
-// to, so a run shown from a scene on has the refresh numbers and times of the whole run.
+// Seven refreshes are exactly 100 ms: clocks that differ by a multiple of this see every
+// refresh, delay and key at the same place among each other.
+constexpr std::int64_t kWholePhaseNs = 100'000'000;
+
+// The unseen clock takes over at the next whole phase of the display clock (at once when
+// it stands at 0) and hands back where it got to, so a run shown from a scene on has the
+// refresh numbers and times of the whole run, or those times moved on by whole phases.
 // Unseen, only the title's automatic key is pressed, at its moment in a whole run; the
 // key script waits, its times counting from the first scene shown.
 void ClockedPlatform::SetUnseen(bool unseen) {
   if (unseen == unseen_) return;
   unseen_ = unseen;
   if (unseen) {
-    unseenNs_ = NowNs();
+    unseenNs_ = (std::max<std::int64_t>(NowNs(), 0) + kWholePhaseNs - 1) / kWholePhaseNs *
+                kWholePhaseNs;
     shownScript_ = std::exchange(script_, AutomaticTitleKey());
     std::swap(shownNext_, nextScripted_);
     nextScripted_ = 0;
