@@ -57,6 +57,7 @@ void ClockedPlatform::SetUnseen(bool unseen) {
     unseenNs_ = (std::max<std::int64_t>(NowNs(), 0) + kWholePhaseNs - 1) / kWholePhaseNs *
                 kWholePhaseNs;
     shownScript_ = std::exchange(script_, AutomaticTitleKey());
+    for (ScriptedKey& key : script_) key.TimeNs += unseenNs_;
     std::swap(shownNext_, nextScripted_);
     nextScripted_ = 0;
   } else {
