@@ -1,5 +1,6 @@
 #include "geometry/Point3.h"
 
+#include "core/Int16.h"
 #include "geometry/Trig.h"
 
 namespace {
@@ -7,13 +8,9 @@ namespace {
 constexpr int kCentreX = 160;
 constexpr int kCentreY = 100;
 
-std::int16_t Wrap(int value) {
-  return static_cast<std::int16_t>(value);
-}
-
 std::int16_t Project(Real along, Real z, int centre) {
-  if (Ext(z) <= NearZ) return Wrap(centre);
-  return Wrap(static_cast<int>(Round(Ext(along) * ProjScale / z + centre)));
+  if (Ext(z) <= NearZ) return Wrap16(centre);
+  return Wrap16(static_cast<int>(Round(Ext(along) * ProjScale / z + centre)));
 }
 
 }  // namespace
@@ -61,8 +58,8 @@ std::int16_t ProjectY(Point3 p) {
 void SpherePoint(Point3& p, std::int16_t lon, std::int16_t lat, std::int16_t spinZ,
                  std::int16_t spinX, std::int16_t size) {
   SetPoint3(0, Ext(size) / 500 + 0.02L, PivotDepth, p);
-  RotateX(p, Wrap(18 * lat));
-  RotateY(p, Wrap(18 * lon));
+  RotateX(p, Wrap16(18 * lat));
+  RotateY(p, Wrap16(18 * lon));
   RotateZ(p, spinZ);
   RotateX(p, spinX);
 }

@@ -3,23 +3,16 @@
 #include <array>
 #include <cstring>
 
+#include "core/Int16.h"
 #include "geometry/Trig.h"
 #include "video/Video.h"
 
 namespace {
 
-// 16-bit signed arithmetic, wrapping as the original's integers do.
-std::int16_t Wrap(std::int64_t value) {
-  return static_cast<std::int16_t>(value);
-}
-std::int16_t Abs16(std::int16_t value) {
-  return Wrap(value < 0 ? -value : value);
-}
-
 // The remainder keeps the dividend's sign: past the far edge the picture repeats, while a
 // negative coordinate stays off the surface and reads as 0.
 std::int16_t Repeat(Ext position, int size) {
-  return Wrap(Trunc(position) % size);
+  return Wrap16(Trunc(position) % size);
 }
 
 // The four source pixels around (sx, sy), mixed across x and then across y.
@@ -52,10 +45,10 @@ std::uint8_t SampleStored(Real sx, Real sy, const Surface& source) {
   const double x = sx.Stored(), y = sy.Stored();
   const auto wholeX = static_cast<std::int64_t>(x);  // the same truncation, far out too
   const auto wholeY = static_cast<std::int64_t>(y);
-  const std::int16_t xa = Wrap(wholeX % 320);
-  const std::int16_t xb = Wrap(TruncNext(x, wholeX) % 320);
-  const std::int16_t ya = Wrap(wholeY % 200);
-  const std::int16_t yb = Wrap(TruncNext(y, wholeY) % 200);
+  const std::int16_t xa = Wrap16(wholeX % 320);
+  const std::int16_t xb = Wrap16(TruncNext(x, wholeX) % 320);
+  const std::int16_t ya = Wrap16(wholeY % 200);
+  const std::int16_t yb = Wrap16(TruncNext(y, wholeY) % 200);
   const std::uint8_t c00 = GetPixel(xa, ya, source);
   const std::uint8_t c10 = GetPixel(xb, ya, source);
   const std::uint8_t c01 = GetPixel(xa, yb, source);
@@ -71,20 +64,20 @@ std::uint8_t SampleStored(Real sx, Real sy, const Surface& source) {
 
 void RotoZoomPlain(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
                    std::int16_t angle, const Surface& source, Surface& dest) {
-  const std::int16_t cx = Wrap(x1 + Wrap(x2 - x1) / 2);
-  const std::int16_t cy = Wrap(y1 + Wrap(y2 - y1) / 2);
-  const Ext stepX = Ext(Abs16(Wrap(x2 - x1))) / 320;
-  const Ext stepY = Ext(Abs16(Wrap(y2 - y1))) / 200;
+  const std::int16_t cx = Wrap16(x1 + Wrap16(x2 - x1) / 2);
+  const std::int16_t cy = Wrap16(y1 + Wrap16(y2 - y1) / 2);
+  const Ext stepX = Ext(Abs16(Wrap16(x2 - x1))) / 320;
+  const Ext stepY = Ext(Abs16(Wrap16(y2 - y1))) / 200;
   for (int by = 0; by <= 66; ++by) {
     for (int bx = 0; bx <= 106; ++bx) {
       Real sx = x1 + stepX * bx * 3;
       Real sy = y1 + stepY * by * 3;
       // Turning the sample position one way turns the picture seen the other way.
-      RotatePoint(sx, sy, cx, cy, Wrap(-angle));
+      RotatePoint(sx, sy, cx, cy, Wrap16(-angle));
       const std::uint8_t value = Sample(sx, sy, source);
       // The last block column and row reach past the surface; PutPixel drops those.
       for (int a = 0; a <= 2; ++a) {
-        for (int b = 0; b <= 2; ++b) PutPixel(Wrap(3 * bx + a), Wrap(3 * by + b), value, dest);
+        for (int b = 0; b <= 2; ++b) PutPixel(Wrap16(3 * bx + a), Wrap16(3 * by + b), value, dest);
       }
     }
   }
@@ -98,11 +91,11 @@ void RotoZoom(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2
   // Drawn in place, later samples would read blocks already written, as they fall.
   if (&source == &dest) return RotoZoomPlain(x1, y1, x2, y2, angle, source, dest);
   constexpr int kBlocksAcross = 107;
-  const std::int16_t cx = Wrap(x1 + Wrap(x2 - x1) / 2);
-  const std::int16_t cy = Wrap(y1 + Wrap(y2 - y1) / 2);
-  const Ext stepX = Ext(Abs16(Wrap(x2 - x1))) / 320;
-  const Ext stepY = Ext(Abs16(Wrap(y2 - y1))) / 200;
-  const int a = NormaliseAngle(Wrap(-angle));
+  const std::int16_t cx = Wrap16(x1 + Wrap16(x2 - x1) / 2);
+  const std::int16_t cy = Wrap16(y1 + Wrap16(y2 - y1) / 2);
+  const Ext stepX = Ext(Abs16(Wrap16(x2 - x1))) / 320;
+  const Ext stepY = Ext(Abs16(Wrap16(y2 - y1))) / 200;
+  const int a = NormaliseAngle(Wrap16(-angle));
   const Ext cosine = CosTab[a];
   const Ext sine = SinTab[a];
   std::array<Ext, kBlocksAcross> dxCos, dxSin;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "core/Int16.h"
 #include "raster/Line.h"
 
 namespace {
@@ -25,10 +26,6 @@ constexpr std::array<std::pair<char, std::string_view>, 32> kSegTab{{
 // A lone middle bar, which texts also use as a dash.
 constexpr std::string_view kDefaultPattern = "0001000";
 
-std::int16_t Wrap(int value) {
-  return static_cast<std::int16_t>(value);
-}
-
 bool Lit(std::string_view pattern, int segment) {
   return static_cast<std::size_t>(segment) <= pattern.size() && pattern[segment - 1] == '1';
 }
@@ -47,7 +44,8 @@ void DrawSegGlyph(std::string_view pattern, std::int16_t x, std::int16_t y, std:
   // The holder of a pattern keeps at most seven characters.
   pattern = pattern.substr(0, 7);
   auto bar = [&](int x1, int y1, int x2, int y2) {
-    DrawLineShaded(Wrap(x + x1), Wrap(y + y1), Wrap(x + x2), Wrap(y + y2), colour, level, surface);
+    DrawLineShaded(Wrap16(x + x1), Wrap16(y + y1), Wrap16(x + x2), Wrap16(y + y2), colour, level,
+                   surface);
   };
   // Strokes of 10, 12, 14, 12, 10 pixels give each bar its pointed ends.
   for (int i = 0; i <= 4; ++i) {
@@ -68,7 +66,7 @@ void DrawSegText(std::string_view text, std::int16_t x, std::int16_t y, std::uin
   const int n = static_cast<int>(text.size());
   for (int i = 1; i <= n; ++i) {
     const char c = text[i - 1];
-    const std::int16_t gx = Wrap(x + 25 * (i - 1));
+    const std::int16_t gx = Wrap16(x + 25 * (i - 1));
     if (c == hiChar) {
       DrawSegGlyph(SegPattern(c), gx, y, hiColour, hiLevel, surface);
     } else {
@@ -81,7 +79,7 @@ void DrawSegTextCentred(std::string_view text, std::int16_t x1, std::int16_t y1,
                         std::int16_t y2, std::uint8_t colour, std::uint8_t level, Surface& surface,
                         char hiChar, std::uint8_t hiColour, std::uint8_t hiLevel) {
   const int n = static_cast<int>(text.size());
-  const std::int16_t x = Wrap(x1 + 3 + Wrap(x2 - x1) / 2 - (25 * n) / 2);
-  const std::int16_t y = Wrap(y1 + Wrap(y2 - y1) / 2 - 17);
+  const std::int16_t x = Wrap16(x1 + 3 + Wrap16(x2 - x1) / 2 - (25 * n) / 2);
+  const std::int16_t y = Wrap16(y1 + Wrap16(y2 - y1) / 2 - 17);
   DrawSegText(text, x, y, colour, level, surface, hiChar, hiColour, hiLevel);
 }

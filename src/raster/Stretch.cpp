@@ -4,18 +4,11 @@
 #include <cstring>
 #include <vector>
 
+#include "core/Int16.h"
 #include "raster/Shade.h"
 #include "video/Video.h"
 
 namespace {
-
-// 16-bit signed arithmetic, wrapping as the original's integers do.
-std::int16_t Wrap(std::int64_t value) {
-  return static_cast<std::int16_t>(value);
-}
-std::int16_t Abs16(std::int16_t value) {
-  return Wrap(value < 0 ? -value : value);
-}
 
 // Lays source positions srcFrom..srcFrom + |srcTo - srcFrom| onto dstFrom..dstTo;
 // read(i) gives source pixel i along the span, light(j, level) shades destination pixel j.
@@ -23,18 +16,18 @@ template <typename Read, typename Light>
 void StretchSpanPlain(std::int16_t srcFrom, std::int16_t srcTo, std::int16_t dstFrom,
                       std::int16_t dstTo, Read read, Light light) {
   if (dstFrom > dstTo) return;
-  const std::int16_t srcLength = Abs16(Wrap(srcTo - srcFrom));
-  const std::int16_t dstLength = Abs16(Wrap(dstTo - dstFrom));
+  const std::int16_t srcLength = Abs16(Wrap16(srcTo - srcFrom));
+  const std::int16_t dstLength = Abs16(Wrap16(dstTo - dstFrom));
   // A one-pixel span would divide by zero; no caller makes one, so it draws nothing.
   if (dstLength == 0) return;
   for (int d = dstFrom; d <= dstTo; ++d) {
     // From the start for every pixel, so that no error accumulates along the span.
-    const Real t = srcFrom + Ext(srcLength) / dstLength * Wrap(d - dstFrom);
-    const std::uint8_t c1 = read(Wrap(Trunc(t)));
-    const std::uint8_t c2 = read(Wrap(Trunc(t + 1)));
+    const Real t = srcFrom + Ext(srcLength) / dstLength * Wrap16(d - dstFrom);
+    const std::uint8_t c1 = read(Wrap16(Trunc(t)));
+    const std::uint8_t c2 = read(Wrap16(Trunc(t + 1)));
     if (c1 == 0 && c2 == 0) continue;
     const Real f = t - Trunc(t);
-    light(Wrap(d), LerpIndex(c1, c2, f));
+    light(Wrap16(d), LerpIndex(c1, c2, f));
   }
 }
 
@@ -73,7 +66,7 @@ const SpanPlan& PlanFor(std::int16_t srcFrom, std::int16_t srcLength, std::int16
   for (int k = 0; k <= dstLength; ++k) {
     // The same expression as the plain rule, in the same order.
     const Real t = srcFrom + step * static_cast<std::int16_t>(k);
-    plan.Steps[k] = {Wrap(Trunc(t)), Wrap(Trunc(t + 1)), t - Trunc(t)};
+    plan.Steps[k] = {Wrap16(Trunc(t)), Wrap16(Trunc(t + 1)), t - Trunc(t)};
   }
   return plan;
 }
@@ -84,7 +77,7 @@ void StretchSpan(std::int16_t srcFrom, std::int16_t srcTo, std::int16_t dstFrom,
   if (dstFrom > dstTo) return;
   // A span longer than 16 bits counts its pixels with wrapped offsets: left to the plain rule.
   if (dstTo - dstFrom > 32767) return StretchSpanPlain(srcFrom, srcTo, dstFrom, dstTo, read, light);
-  const std::int16_t srcLength = Abs16(Wrap(srcTo - srcFrom));
+  const std::int16_t srcLength = Abs16(Wrap16(srcTo - srcFrom));
   const auto dstLength = static_cast<std::int16_t>(dstTo - dstFrom);
   if (dstLength == 0) return;
   const SpanPlan& plan = PlanFor(srcFrom, srcLength, dstLength);
@@ -128,7 +121,7 @@ void StretchColumns(std::int16_t srcTop, std::int16_t srcBottom, std::int16_t ds
     return;
   }
   if (dstTop >= dstBottom) return;
-  const std::int16_t srcLength = Abs16(Wrap(srcBottom - srcTop));
+  const std::int16_t srcLength = Abs16(Wrap16(srcBottom - srcTop));
   const auto dstLength = static_cast<std::int16_t>(dstBottom - dstTop);
   const SpanPlan& plan = PlanFor(srcTop, srcLength, dstLength);
   // Rows off the surface read as black.

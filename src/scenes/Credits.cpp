@@ -8,6 +8,7 @@
 #include "raster/RomText.h"
 #include "raster/Shade.h"
 #include "raster/Stretch.h"
+#include "scenes/Pages.h"
 #include "video/Fades.h"
 #include "video/Video.h"
 
@@ -62,10 +63,7 @@ void ShadeGlow(const Surface& glow, std::uint8_t p, Surface& page) {
 
 void SetUp(DemoState& state) {
   Delay(1000);
-  FillPage(0, Screen);
-  FillPage(0, *state.Page1);
-  FillPage(0, *state.Page2);
-  FillPage(0, *state.Page3);
+  ClearScreenAndPages(state);
   for (int i = 0; i <= 63; ++i) SetDacColor(i, i, i, i);
 }
 

@@ -7,6 +7,7 @@
 #include "raster/RomText.h"
 #include "raster/Shade.h"
 #include "raster/Stretch.h"
+#include "scenes/Pages.h"
 #include "scenes/Waves.h"
 #include "video/Fades.h"
 #include "video/Video.h"
@@ -75,10 +76,7 @@ void StretchBetweenCurves(const DemoState& state, Surface& page2, Surface& page1
 }  // namespace
 
 void StartCurveText(DemoState& state, CurveTextRun& run) {
-  FillPage(0, Screen);
-  FillPage(0, *state.Page1);
-  FillPage(0, *state.Page2);
-  FillPage(0, *state.Page3);
+  ClearScreenAndPages(state);
   state.BezierCount = 10;
   for (int i = 0; i < kTextWaves; ++i)
     state.WaveOffset[i] = static_cast<std::int16_t>(Random(kWaveHigh));

@@ -4,6 +4,8 @@
 
 #include "core/Random.h"
 #include "raster/Shade.h"
+#include "scenes/Pages.h"
+#include "scenes/RampFade.h"
 #include "video/Fades.h"
 #include "video/Video.h"
 
@@ -28,10 +30,7 @@ struct MorphClock {
 };
 
 void SetUp(DemoState& state) {
-  FillPage(0, Screen);
-  FillPage(0, *state.Page1);
-  FillPage(0, *state.Page2);
-  FillPage(0, *state.Page3);
+  ClearScreenAndPages(state);
   // Dark blue up to white.
   for (int i = 0; i <= 31; ++i) SetDacColor(i, i, i, 2 * i);
   for (int i = 32; i <= 63; ++i) SetDacColor(i, i, i, 63);
@@ -58,16 +57,6 @@ void FlyStars(std::array<Point3, kFieldPoints>& stars) {
       PlaceStar(star, kLoopBoxRight);
       star.z = 4.7L;
     }
-  }
-}
-
-void FadeRamp(DemoState& state) {
-  for (int i = 0; i <= 63; ++i) {
-    GetDacColor(i, state.DacRed, state.DacGreen, state.DacBlue);
-    if (state.DacRed > 0) --state.DacRed;
-    if (state.DacGreen > 0) --state.DacGreen;
-    if (state.DacBlue > 0) --state.DacBlue;
-    SetDacColor(i, state.DacRed, state.DacGreen, state.DacBlue);
   }
 }
 
@@ -116,7 +105,7 @@ bool Frame(DemoState& state, MorphClock& clock) {
     MakeShape(static_cast<std::int16_t>((clock.Stage + 1) / 2), 2, state.Shapes);
   }
   FlyStars(state.FieldPoints);
-  if (clock.Stage == kFadeStage) FadeRamp(state);
+  if (clock.Stage == kFadeStage) StepRampDown(state);
   DarkenPage(6, page1);
   DrawStars(state.FieldPoints, page1);
   if (blending) Blend(state.Shapes, clock.Phase);

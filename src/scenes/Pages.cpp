@@ -32,3 +32,10 @@ void ReleasePages(DemoState& state, PageAllocator& allocator) {
     *page = nullptr;
   }
 }
+
+void ClearScreenAndPages(DemoState& state) {
+  FillPage(0, Screen);
+  FillPage(0, *state.Page1);
+  FillPage(0, *state.Page2);
+  FillPage(0, *state.Page3);
+}

@@ -18,3 +18,5 @@ PageAllocator& HeapPages();
 bool AllocatePages(DemoState& state, PageAllocator& allocator);
 // In the order Page1, Page2, Page3.
 void ReleasePages(DemoState& state, PageAllocator& allocator);
+// Screen, Page1, Page2 and Page3 to colour 0, in that order, as most scenes begin.
+void ClearScreenAndPages(DemoState& state);

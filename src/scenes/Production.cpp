@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/Int16.h"
 #include "core/Random.h"
 #include "core/Real.h"
 #include "raster/Line.h"
@@ -9,13 +10,10 @@
 #include "raster/SegText.h"
 #include "raster/Shade.h"
 #include "raster/Stretch.h"
+#include "scenes/RampFade.h"
 #include "video/Video.h"
 
 namespace {
-
-std::int16_t I16(int value) {
-  return static_cast<std::int16_t>(value);
-}
 
 void DarkSetUp(Surface& page1) {
   for (int i = 0; i <= 63; ++i) SetDacColor(i, 0, 0, 0);
@@ -41,13 +39,7 @@ void SetTargetPalette(DemoState& state) {
 
 void FadeIn(DemoState& state) {
   for (int step = 0; step <= 63; ++step) {
-    for (int i = 0; i <= 63; ++i) {
-      GetDacColor(i, state.DacRed, state.DacGreen, state.DacBlue);
-      if (state.DacRed < state.PalRed[i]) ++state.DacRed;
-      if (state.DacGreen < state.PalGreen[i]) ++state.DacGreen;
-      if (state.DacBlue < state.PalBlue[i]) ++state.DacBlue;
-      SetDacColor(i, state.DacRed, state.DacGreen, state.DacBlue);
-    }
+    StepRampUp(state);
     WaitRetrace();
     Delay(50);
   }
@@ -89,8 +81,8 @@ void DrawBackdropPlain(Surface& page) {
       const Ext dy = 100 - y;
       const Ext dx = 160 - x;
       const auto d = Round(std::sqrt(dy * dy + dx * dx));
-      const std::int16_t level = ScaleLevel(I16(160 - d), 300, 62);
-      PutPixel(I16(x), I16(y), static_cast<std::uint8_t>(level), page);
+      const std::int16_t level = ScaleLevel(Wrap16(160 - d), 300, 62);
+      PutPixel(Wrap16(x), Wrap16(y), static_cast<std::uint8_t>(level), page);
     }
   }
 }
@@ -102,7 +94,7 @@ void DrawBackdrop(Surface& page) {
   constexpr int kFarthest = 189;  // the corners: the root of 160^2 + 100^2, rounded
   std::array<std::uint8_t, kFarthest + 1> levels;
   for (int d = 0; d <= kFarthest; ++d) {
-    levels[d] = static_cast<std::uint8_t>(ScaleLevel(I16(160 - d), 300, 62));
+    levels[d] = static_cast<std::uint8_t>(ScaleLevel(Wrap16(160 - d), 300, 62));
   }
   for (int y = 0; y <= 199; ++y) {
     for (int x = 0; x <= 319; ++x) {
@@ -164,8 +156,9 @@ void PlayClosingBars(DemoState& state) {
   for (int i = 1; i <= 63; ++i) {
     CopyPage(page2, page1);
     const auto level = static_cast<std::uint8_t>(i);
-    for (int y = 0; y <= i; ++y) DrawLineShaded(0, I16(y), 319, I16(y), 0, level, page1);
-    for (int y = 199; y >= 199 - i; --y) DrawLineShaded(0, I16(y), 319, I16(y), 0, level, page1);
+    for (int y = 0; y <= i; ++y) DrawLineShaded(0, Wrap16(y), 319, Wrap16(y), 0, level, page1);
+    for (int y = 199; y >= 199 - i; --y)
+      DrawLineShaded(0, Wrap16(y), 319, Wrap16(y), 0, level, page1);
     CopyPage(page1, Screen);
     WaitRetrace();
     Delay(10);
@@ -188,12 +181,12 @@ void ComposeStretchedText(std::string_view text, int i, DemoState& state) {
   FillPage(0, page2);
   DrawRomTextCentred(text, 0, 0, 319, 199, 63, 63, page3);
   for (int y = 90; y <= 110; ++y) {
-    StretchRow(I16(156 - half), I16(160 + half), I16(y), I16(63 - i), I16(256 + i), I16(y), page3,
-               page2);
+    StretchRow(Wrap16(156 - half), Wrap16(160 + half), Wrap16(y), Wrap16(63 - i), Wrap16(256 + i),
+               Wrap16(y), page3, page2);
   }
   CopyPage(page2, page3);
   FillPage(0, page2);
-  StretchColumns(90, 110, I16(90 - i / 2), I16(110 + i / 2), page3, page2);
+  StretchColumns(90, 110, Wrap16(90 - i / 2), Wrap16(110 + i / 2), page3, page2);
   CopyPage(page2, page3);
   // The stretched text is light on black now; lay it over the title word's picture.
   CopyPage(*state.Page1, page2);

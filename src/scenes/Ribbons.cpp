@@ -5,6 +5,7 @@
 #include "core/Random.h"
 #include "geometry/Bezier.h"
 #include "raster/Line.h"
+#include "scenes/Pages.h"
 #include "scenes/Waves.h"
 #include "video/Video.h"
 
@@ -104,10 +105,7 @@ void FadeRibbonTrails(Surface& page) {
 }
 
 void StartRibbons(DemoState& state, RibbonsRun& run) {
-  FillPage(0, Screen);
-  FillPage(0, *state.Page1);
-  FillPage(0, *state.Page2);
-  FillPage(0, *state.Page3);
+  ClearScreenAndPages(state);
   state.BezierCount = 10;
   for (int i = 0; i < kRibbonWaves; ++i) {
     state.WaveOffset[i] = static_cast<std::int16_t>(static_cast<int>(Random(200)) - 100);

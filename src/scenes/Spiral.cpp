@@ -3,6 +3,7 @@
 #include "geometry/Bezier.h"
 #include "geometry/Trig.h"
 #include "raster/Shade.h"
+#include "scenes/Pages.h"
 #include "scenes/RampFade.h"
 #include "video/Fades.h"
 #include "video/Video.h"
@@ -121,10 +122,7 @@ SpiralDot PlaceSpiralDot(std::int16_t j, std::int16_t i, const SpiralMotion& m) 
 
 void PlaySpiral(DemoState& state) {
   Surface& page1 = *state.Page1;
-  FillPage(0, Screen);
-  FillPage(0, page1);
-  FillPage(0, *state.Page2);
-  FillPage(0, *state.Page3);
+  ClearScreenAndPages(state);
   SetTargetPalette(state);
   for (int i = 0; i <= 255; ++i) SetDacColor(i, 0, 0, 0);
   SpiralMotion motion;

@@ -5,6 +5,7 @@
 #include "core/Random.h"
 #include "raster/Line.h"
 #include "raster/Line3D.h"
+#include "scenes/Pages.h"
 #include "video/Video.h"
 
 namespace {
@@ -149,10 +150,7 @@ void FadeTopAndBottom(Surface& page) {
 
 void PlayTubes(DemoState& state) {
   Surface& page1 = *state.Page1;
-  FillPage(0, Screen);
-  FillPage(0, page1);
-  FillPage(0, *state.Page2);
-  FillPage(0, *state.Page3);
+  ClearScreenAndPages(state);
   for (int i = 0; i <= 63; ++i) SetDacColor(i, 0, 0, 0);
   ScatterTubes(state.FieldPoints);
   std::int32_t n = 0;
