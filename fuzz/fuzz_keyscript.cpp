@@ -1,6 +1,7 @@
-// The headless key script on arbitrary text: either a list of keys in time order at
-// non-negative times, or nothing and a one-line reason.
+// The key script on arbitrary text: either a list of keys in time order at times from 0
+// to the last key time (empty only for "none"), or nothing and a one-line reason.
 
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -15,10 +16,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (result.Error.find('\n') != std::string::npos) std::abort();
     return 0;
   }
-  if (result.Keys.empty() || !result.Error.empty()) std::abort();
+  if (!result.Error.empty()) std::abort();
+  if (result.Keys.empty()) {
+    std::string script(reinterpret_cast<const char*>(data), size);
+    for (char& c : script) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (script != "none") std::abort();
+    return 0;
+  }
   std::int64_t last = 0;
   for (const ScriptedKey& key : result.Keys) {
-    if (key.TimeNs < last) std::abort();
+    if (key.TimeNs < last || key.TimeNs > kLastKeySeconds * 1'000'000'000) std::abort();
     if (!key.Extended && (key.Code == 0 || key.Code > 126)) std::abort();
     last = key.TimeNs;
   }

@@ -82,20 +82,24 @@ TEST(FuzzRegression, FontPathWithANewlineStillGivesOneLine) {
   EXPECT_NE(r.Error.find("no\\nsuch\\tfont.psf: "), std::string::npos) << r.Error;
 }
 
-// Twelve digits of seconds once overflowed the nanoseconds into a time before the start.
-TEST(FuzzRegression, KeyTimesPastSixtyFourBitsOfNanosecondsAreRefused) {
+// Twelve digits of seconds once overflowed the nanoseconds into a time before the start;
+// a time just below the overflow then kept a headless run at the title for half a day.
+TEST(FuzzRegression, KeyTimesPastTheLastKeyTimeAreRefused) {
   struct Case {
     const char* Script;
     bool Ok;
     std::int64_t TimeNs;
   };
   const Case cases[] = {
-      {"9223372036:a", true, 9'223'372'036'000'000'000},
-      {"9223372036.8:a", true, 9'223'372'036'800'000'000},
+      {"3600:a", true, 3'600'000'000'000},
+      {"3600.0000000004:a", true, 3'600'000'000'000},
+      {"3600.0000000005:a", false, 0},  // rounds to a nanosecond past the bound
+      {"3600.000000001:a", false, 0},
+      {"3601:a", false, 0},
+      {"9223372036.8:a", false, 0},
       {"9223372036.9:a", false, 0},  // 2^63 ns is 9223372036.854775808 s
-      {"9223372037:a", false, 0},
       {"99999999999:a", false, 0},
-      {"999999999999:a", false, 0},
+      {"999999999999999999999999999999:a", false, 0},
       {"0.0000000004:a", true, 0},
       {"0.0000000005:a", true, 1},  // halves away from zero
   };
@@ -107,6 +111,7 @@ TEST(FuzzRegression, KeyTimesPastSixtyFourBitsOfNanosecondsAreRefused) {
       EXPECT_EQ(r.Keys[0].TimeNs, c.TimeNs) << c.Script;
     } else {
       EXPECT_NE(r.Error.find(c.Script), std::string::npos) << r.Error;
+      EXPECT_NE(r.Error.find("past 3600 s"), std::string::npos) << r.Error;
     }
   }
 }

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "platform/KeyQueue.h"
 #include "platform/KeyScript.h"
 
@@ -30,7 +34,7 @@ TEST(KeyScript, ReadsTimesAndKeys) {
 TEST(KeyScript, RefusesMalformedItemsByName) {
   const char* bad[] = {"x:space",  "",       "2.0",        "2.0:",  "2.0:nosuchkey",
                        "-1:space", "1..2:a", "2.0:space,", "1e3:a", "2.0:space,abc",
-                       ":a"};
+                       ":a",       "0x10:a", "+1:a",       " 1:a",  "none,1:a"};
   for (const char* script : bad) {
     KeyScriptResult r = ParseKeyScript(script);
     EXPECT_FALSE(r.Ok) << script;
@@ -39,6 +43,64 @@ TEST(KeyScript, RefusesMalformedItemsByName) {
     EXPECT_EQ(r.Error.find('\n'), std::string::npos);
   }
   EXPECT_NE(ParseKeyScript("1:a,zz:b").Error.find("\"zz:b\""), std::string::npos);
+}
+
+// Each message names what is wrong in the item and what would be right.
+TEST(KeyScript, MessagesSayWhatIsWrongAndWhatWouldBeRight) {
+  struct Case {
+    const char* Script;
+    std::vector<const char*> Says;
+  };
+  const Case cases[] = {
+      {"1:nosuchkey",
+       {"no key named \"nosuchkey\"", "one character", "space, enter, esc", "pagedown", "f12"}},
+      {"1:", {"no key named \"\""}},
+      {"x:space", {"\"x\" is not a time in seconds", "2.5"}},
+      {"1.5.2:a", {"\"1.5.2\" is not a time"}},
+      {"2.0", {"expected SECONDS:KEY"}},
+      {"4000:esc", {"past 3600 s"}},
+  };
+  for (const Case& c : cases) {
+    const std::string error = ParseKeyScript(c.Script).Error;
+    for (const char* part : c.Says) EXPECT_NE(error.find(part), std::string::npos) << error;
+  }
+}
+
+// Decimal seconds to nanoseconds in integers: the same on every processor, leading zeros
+// decimal, digits past the nanosecond rounded with halves away from zero.
+TEST(KeyScript, TimesAreExactDecimals) {
+  struct Case {
+    const char* Time;
+    std::int64_t Ns;
+  };
+  const Case cases[] = {
+      {"0.1", 100'000'000},
+      {"010", 10'000'000'000},
+      {"007.5", 7'500'000'000},
+      {"123.456789012", 123'456'789'012},
+      {"1.000000001", 1'000'000'001},
+      {"0.0000000015", 2},
+      {"0.00000000149999999999", 1},
+      {"0.000000000499999999999999999999", 0},  // a long double makes it 0.5 ns, then 1
+      {"1.99999999949999999999", 1'999'999'999},
+      {"1.9999999995", 2'000'000'000},
+      {"3599.999999999", 3'599'999'999'999},
+  };
+  for (const Case& c : cases) {
+    const KeyScriptResult r = ParseKeyScript(std::string(c.Time) + ":a");
+    ASSERT_TRUE(r.Ok) << c.Time << ": " << r.Error;
+    EXPECT_EQ(r.Keys[0].TimeNs, c.Ns) << c.Time;
+  }
+}
+
+TEST(KeyScript, NoneIsAScriptOfNoKeys) {
+  for (const char* none : {"none", "NONE", "None"}) {
+    const KeyScriptResult r = ParseKeyScript(none);
+    EXPECT_TRUE(r.Ok) << none;
+    EXPECT_TRUE(r.Keys.empty()) << none;
+    EXPECT_EQ(r.Error, "");
+  }
+  EXPECT_FALSE(ParseKeyScript("nonee").Ok);
 }
 
 TEST(KeyQueue, HoldsSixteenCharactersAndNeverSplitsAnExtendedKey) {

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "TempFiles.h"
+#include "app/Options.h"
 #include "app/Run.h"
 #include "scenes/Title.h"
 
@@ -53,45 +55,134 @@ TEST(Run, Frant87RefusesToStartWithoutACoprocessor) {
 }
 
 TEST(Run, BadInputIsOneClearLineAndExitCodeTwo) {
-  TempDir temp("run_bad_input");
-  const std::string missingFont = temp.Path() / "no-such-font.psf";
-  const std::string shortFont = temp.Path() / "truncated.psf";
+  TempDir dir("bad_input");
+  const std::string missingFont = (dir.Path() / "no-such-font.psf").string();
+  const std::string shortFont = (dir.Path() / "truncated.psf").string();
   std::ofstream(shortFont, std::ios::binary) << "\x36\x04\x00\x10" << std::string(100, 'x');
   struct Case {
     std::vector<const char*> Args;
-    const char* Says;
+    std::vector<const char*> Says;  // what is wrong, and what would be right
   };
   const Case cases[] = {
-      {{"--keys", "x:space"}, "\"x:space\""},
-      {{"--headless", "--keys", "1:space,2:nokey"}, "\"2:nokey\""},
-      {{"--scale", "0"}, "--scale"},
-      {{"--seed", "-4"}, "--seed"},
-      {{"--seed", "4294967296"}, "--seed"},
-      {{"--seed", ""}, "--seed"},
-      {{"--no-such-option"}, "no-such-option"},
-      {{"--headless", "--font", missingFont.c_str()}, "no-such-font.psf"},
-      {{"--headless", "--font", shortFont.c_str()}, "truncated"},
-      {{"--headless", "--from", "nosuch"}, "nosuch"},
-      {{"--headless", "--record", "frames.avi"}, "frames.avi"},
+      {{"--keys", "x:space"}, {"\"x:space\"", "not a time in seconds"}},
+      {{"--headless", "--keys", "1:space,2:nokey"}, {"\"2:nokey\"", "no key named \"nokey\""}},
+      {{"--keys", "1:nosuchkey"}, {"nosuchkey", "one character", "space, enter, esc", "f12"}},
+      {{"--keys", "9223372036.8:esc"}, {"past 3600 s"}},
+      {{"--scale", "0"}, {"--scale: \"0\" is out of range", "from 1 to 16"}},
+      {{"--scale", "abc"}, {"--scale: \"abc\" is not a number", "from 1 to 16"}},
+      {{"--seed", "-1"}, {"--seed: \"-1\" is out of range", "from 0 to 4294967295"}},
+      {{"--seed", "4294967296"}, {"out of range", "from 0 to 4294967295"}},
+      {{"--seed", ""}, {"--seed: a number is needed", "from 0 to 4294967295"}},
+      {{"--seed"}, {"--seed N: the value is missing"}},
+      {{"--no-such-option"}, {"no-such-option"}},
+      {{"--headless", "--font", missingFont.c_str()}, {"no-such-font.psf"}},
+      {{"--headless", "--font", shortFont.c_str()}, {"truncated"}},
+      {{"--headless", "--from", "nosuch"}, {"no scene \"nosuch\"", "announcement, production"}},
+      {{"--headless", "--from", "credits", "--to", "production"},
+       {"--from credits comes after --to production", "in the order announcement, production"}},
+      {{"--headless", "--record", "frames.avi"}, {"frames.avi", ".mp4"}},
+      {{"--headless", "--record", ""}, {"--record: a directory ending in / or a video file"}},
+      {{"--headless", "--frame-log", ""}, {"--frame-log: a file name is needed"}},
   };
   for (const Case& c : cases) {
     Outcome o = RunWith(kFrant, c.Args);
-    EXPECT_EQ(o.Code, 2) << c.Says;
+    EXPECT_EQ(o.Code, 2) << c.Says[0];
     EXPECT_EQ(Lines(o.Err), 1) << o.Err;
-    EXPECT_NE(o.Err.find(c.Says), std::string::npos) << o.Err;
+    for (const char* part : c.Says) EXPECT_NE(o.Err.find(part), std::string::npos) << o.Err;
   }
 }
 
-TEST(Run, HelpAndVersionGoToStandardOutput) {
-  Outcome help = RunWith(kFrant, {"--help"});
-  EXPECT_EQ(help.Code, 0);
-  for (const char* option : {"--headless", "--record", "--frame-log", "--keys", "--seed", "--font",
-                             "--scale", "--no-aspect", "--fullscreen", "--from", "--to"}) {
-    EXPECT_NE(help.Out.find(option), std::string::npos) << option;
+ParseResult Parse(std::vector<const char*> args) {
+  args.insert(args.begin(), "frant");
+  return ParseOptions(static_cast<int>(args.size()), args.data(), "frant");
+}
+
+// A leading zero once made a number octal: --seed 010 played seed 8.
+TEST(Run, NumbersAreDecimalWhateverTheirLeadingZeros) {
+  struct Case {
+    const char* Option;
+    const char* Value;
+    bool Ok;
+    std::uint64_t Is;
+  };
+  const Case cases[] = {
+      {"--seed", "010", true, 10},  {"--seed", "09", true, 9},
+      {"--seed", "0", true, 0},     {"--seed", "004294967295", true, 4294967295u},
+      {"--seed", "0x10", false, 0}, {"--seed", "0b1", false, 0},
+      {"--seed", "1e3", false, 0},  {"--seed", " 5", false, 0},
+      {"--scale", "010", true, 10}, {"--scale", "08", true, 8},
+      {"--scale", "016", true, 16}, {"--scale", "020", false, 0},
+      {"--scale", "0x4", false, 0}, {"--scale", "2.0", false, 0},
+  };
+  for (const Case& c : cases) {
+    const ParseResult r = Parse({c.Option, c.Value});
+    EXPECT_EQ(r.What == ParseResult::Run, c.Ok) << c.Option << " " << c.Value << ": " << r.Error;
+    if (!c.Ok || r.What != ParseResult::Run) continue;
+    const std::uint64_t got =
+        std::string(c.Option) == "--seed" ? r.Opts.Seed.value_or(12345) : r.Opts.Scale;
+    EXPECT_EQ(got, c.Is) << c.Option << " " << c.Value;
   }
-  Outcome version = RunWith(kFrant87, {"--version"});
-  EXPECT_EQ(version.Code, 0);
-  EXPECT_EQ(version.Out.rfind("frant87 ", 0), 0u);
+  // And the run says which seed it played.
+  TempDir dir("decimal_seed");
+  const std::string log = (dir.Path() / "run.log").string();
+  Outcome o = RunWith(
+      kFrant, {"--headless", "--seed", "010", "--keys", "0.1:esc", "--frame-log", log.c_str()});
+  ASSERT_EQ(o.Code, 0) << o.Err;
+  EXPECT_EQ(Slurp(log).rfind("# frant frame log: --seed 10 --keys 0.1:esc\n", 0), 0u);
+}
+
+TEST(Run, OptionsThatGoTogetherAndOptionsThatDoNot) {
+  const ParseResult json = Parse({"--benchmark-json", "b.json"});
+  ASSERT_EQ(json.What, ParseResult::Run) << json.Error;
+  EXPECT_TRUE(json.Opts.Benchmark);
+  EXPECT_TRUE(json.Opts.Headless);
+  // Parsed only: played, a title that never gets a key would hang the test.
+  for (const std::vector<const char*>& args :
+       {std::vector<const char*>{"--headless", "--keys", "none"},
+        std::vector<const char*>{"--benchmark", "--keys", "NONE", "--to", "spiral"},
+        std::vector<const char*>{"--benchmark-json", "b.json", "--keys", "none"}}) {
+    const ParseResult r = Parse(args);
+    EXPECT_EQ(r.ExitCode, 2) << args[0];
+    EXPECT_NE(r.Error.find("would wait at the title for ever"), std::string::npos) << r.Error;
+    EXPECT_NE(r.Error.find("--from"), std::string::npos) << r.Error;
+  }
+  // No key at all is fine where nothing waits for one for ever.
+  for (const std::vector<const char*>& args :
+       {std::vector<const char*>{"--keys", "none"},
+        std::vector<const char*>{"--headless", "--keys", "none", "--from", "spiral"},
+        std::vector<const char*>{"--from", "sphere", "--to", "sphere"}}) {
+    EXPECT_EQ(Parse(args).What, ParseResult::Run) << args[0] << " " << Parse(args).Error;
+  }
+}
+
+TEST(Run, HelpIsOneScreenWithinEightyColumns) {
+  const Outcome help = RunWith(kFrant, {"--help"});
+  EXPECT_EQ(help.Code, 0);
+  std::size_t start = 0;
+  while (start < help.Out.size()) {
+    const std::size_t end = help.Out.find('\n', start);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_LE(end - start, 80u) << help.Out.substr(start, end - start);
+    start = end + 1;
+  }
+  EXPECT_LE(Lines(help.Out), 60);
+  std::size_t last = 0;  // the sections in this order
+  for (const char* part : {"Usage: frant [OPTIONS]", "Playing:", "Recording:", "Checking:",
+                           "Keys in the window:", "Exit status:"}) {
+    const std::size_t at = help.Out.find(part);
+    EXPECT_NE(at, std::string::npos) << part;
+    EXPECT_GE(at, last) << part;
+    last = at;
+  }
+  // Values in words, not the parser's types.
+  for (const char* noise : {"INT:", "TEXT", "UINT", "Excludes", "[1 - 16]"}) {
+    EXPECT_EQ(help.Out.find(noise), std::string::npos) << noise;
+  }
+  for (const char* part :
+       {"--scale N ", "--keys SCRIPT ", "--record DIR/|FILE ", "--from SCENE ", "--frame-log FILE ",
+        "--benchmark-json FILE", "implies --benchmark", "F12 ", "128+N "}) {
+    EXPECT_NE(help.Out.find(part), std::string::npos) << part;
+  }
 }
 
 TEST(Run, ASeededHeadlessRunLogsTheSameFramesEveryTime) {

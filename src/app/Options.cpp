@@ -1,87 +1,326 @@
 #include "app/Options.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cctype>
+#include <initializer_list>
+#include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/OneLine.h"
+#include "platform/KeyScript.h"
 #include "scenes/Sequence.h"
 
 namespace {
 
-std::string SceneNames() {
+constexpr const char* kPlaying = "Playing";
+constexpr const char* kRecording = "Recording";
+constexpr const char* kChecking = "Checking";
+
+std::string Quoted(const std::string& text) {
+  return "\"" + OneLine(text) + "\"";
+}
+
+std::string SceneNames(const char* separator) {
   std::string names;
   for (const SceneSlot& slot : SceneOrder())
-    names += (names.empty() ? "" : ", ") + std::string(slot.Name);
+    names += (names.empty() ? "" : separator) + std::string(slot.Name);
   return names;
+}
+
+int SceneIndex(const std::string& name) {
+  const auto& order = SceneOrder();
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    if (order[i].Name == name) return static_cast<int>(i);
+  }
+  return -1;
 }
 
 CLI::Validator SceneName() {
   return CLI::Validator(
       [](std::string& name) {
-        return IsSceneName(name) ? std::string()
-                                 : "no scene \"" + name + "\"; the scenes are " + SceneNames();
+        return IsSceneName(name)
+                   ? std::string()
+                   : "no scene " + Quoted(name) + "; the scenes are " + SceneNames(", ");
       },
-      "SCENE");
+      "");
 }
 
-void AddOptions(CLI::App& app, Options& o) {
-  app.add_flag("--fullscreen", o.Fullscreen, "Start in fullscreen (toggle with Alt+Enter or F11)");
-  app.add_option("--scale", o.Scale, "Window size: 320x240 times N (default 3: 960x720)")
-      ->check(CLI::Range(1, 16));
+// An empty value is most often an unset shell variable; it must not quietly mean the
+// current directory or the default.
+CLI::Validator NotEmpty(const char* what) {
+  return CLI::Validator(
+      [what](std::string& v) { return v.empty() ? std::string(what) + " is needed" : ""; }, "");
+}
+
+CLI::Validator KeyScript() {
+  return CLI::Validator(
+      [](std::string& script) {
+        const KeyScriptResult keys = ParseKeyScript(script);
+        return keys.Ok ? std::string() : keys.Error;
+      },
+      "");
+}
+
+// Decimal only, whatever the leading zeros: "010" is ten, "0x10" is no number, as a
+// person reads them (the parser's own conversion would take both as C literals).
+std::uint64_t Decimal(const std::string& option, const std::string& text, std::uint64_t min,
+                      std::uint64_t max) {
+  const std::string range =
+      "give a whole number from " + std::to_string(min) + " to " + std::to_string(max);
+  const auto isDigit = [](unsigned char c) { return std::isdigit(c) != 0; };
+  if (text.empty()) throw CLI::ValidationError(option, "a number is needed; " + range);
+  const bool negative = text.size() > 1 && text[0] == '-';
+  const std::string digits = negative ? text.substr(1) : text;
+  if (!std::all_of(digits.begin(), digits.end(), isDigit)) {
+    throw CLI::ValidationError(option, Quoted(text) + " is not a number; " + range);
+  }
+  std::uint64_t value = 0;
+  bool tooBig = false;
+  for (const char c : digits) {
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    if (value > max) {
+      tooBig = true;
+      break;
+    }
+  }
+  if (tooBig || value < min || (negative && value != 0)) {
+    throw CLI::ValidationError(option, Quoted(text) + " is out of range; " + range);
+  }
+  return value;
+}
+
+void AddPlaying(CLI::App& app, Options& o) {
+  app.add_flag("--fullscreen", o.Fullscreen, "start in fullscreen")->group(kPlaying);
+  app.add_option_function<std::string>(
+         "--scale",
+         [&o](const std::string& v) { o.Scale = static_cast<int>(Decimal("--scale", v, 1, 16)); },
+         "window of 320x240 times N, N from 1 to 16 (default 3)")
+      ->type_name("N")
+      ->group(kPlaying);
   // A callback without a count: CLI11 sums counted flags with an uncaught std::stoll, so
   // "--no-aspect=x" would throw past the parse.
   app.add_flag_callback(
-      "--no-aspect", [&o] { o.KeepAspect = false; },
-      "Square pixels (320x200 times N) instead of the 4:3 picture");
-  app.add_flag("--headless", o.Headless, "No window: a virtual clock, as fast as it computes");
+         "--no-aspect", [&o] { o.KeepAspect = false; },
+         "square pixels: 320x200 times N, not the 4:3 picture")
+      ->group(kPlaying);
+  app.add_flag("--headless", o.Headless,
+               "no window: a virtual clock, as fast as it computes; without --keys, Space "
+               "is pressed 2 s after the title appears")
+      ->group(kPlaying);
   app.add_option("--keys", o.Keys,
-                 "Key presses at display times, e.g. \"2.0:space,95.5:esc\" (seconds)");
-  app.add_option("--record", o.Record,
-                 "Record every refresh: DIR/ gives DIR/000000.png, ...; *.mp4, *.webm, *.mkv or "
-                 "*.gif a video made by ffmpeg");
-  app.add_flag("--quiet", o.Quiet, "No progress line while recording headless");
-  app.add_option("--frame-log", o.FrameLog,
-                 "One line per refresh: index, ms, hash of Screen, hash of the palette");
-  // An empty value (an unset shell variable) must not quietly mean the clock's seed.
-  app.add_option("--seed", o.Seed, "Fixed random seed (0..4294967295) instead of the clock")
-      ->check(CLI::Validator(
-          [](std::string& v) {
-            return v.empty() ? std::string("a number is needed") : std::string();
-          },
-          "N"));
-  app.add_option("--font", o.Font, "An 8x16 PSF1/PSF2 console font instead of the built-in one");
+                 "key presses at seconds of the display clock, in the window too: "
+                 "SECONDS:KEY items separated by commas (2.0:space,95.5:esc), or none for no "
+                 "key at all")
+      ->type_name("SCRIPT")
+      ->check(NotEmpty("a key script"))
+      ->check(KeyScript())
+      ->group(kPlaying);
+  app.add_option_function<std::string>(
+         "--seed",
+         [&o](const std::string& v) {
+           o.Seed = static_cast<std::uint32_t>(Decimal("--seed", v, 0, 4294967295u));
+         },
+         "random seed from 0 to 4294967295 instead of the clock")
+      ->type_name("N")
+      ->group(kPlaying);
+  app.add_option("--font", o.Font, "8x16 PSF1 or PSF2 console font, gzip-compressed or not")
+      ->type_name("FILE")
+      ->check(NotEmpty("a font file"))
+      ->group(kPlaying);
   auto* from =
-      app.add_option("--from", o.From,
-                     "Fast-forward unseen to this scene, then play from there: " + SceneNames())
-          ->check(SceneName());
-  app.add_option("--scene", o.From, "The same as --from")->check(SceneName())->excludes(from);
-  app.add_option("--to", o.To, "Stop after this scene and the steps that follow it")
-      ->check(SceneName());
+      app.add_option("--from", o.From, "fast-forward unseen to SCENE, then play from there")
+          ->type_name("SCENE")
+          ->check(SceneName())
+          ->group(kPlaying);
+  app.add_option("--scene", o.From, "the same as --from")
+      ->type_name("SCENE")
+      ->check(SceneName())
+      ->excludes(from)
+      ->group(kPlaying);
+  app.add_option("--to", o.To, "stop after SCENE and the steps that follow it")
+      ->type_name("SCENE")
+      ->check(SceneName())
+      ->group(kPlaying);
+}
+
+void AddRecording(CLI::App& app, Options& o) {
+  app.add_option("--record", o.Record,
+                 "every refresh as a PNG, DIR/000000.png, DIR/000001.png, ...; or a video at 70 "
+                 "frames a second made by ffmpeg, FILE ending in .mp4, .webm, .mkv or .gif")
+      ->type_name("DIR/|FILE")
+      ->check(NotEmpty("a directory ending in / or a video file"))
+      ->group(kRecording);
+  app.add_option("--frame-log", o.FrameLog,
+                 "a line per refresh: index, ms, hashes of screen and palette")
+      ->type_name("FILE")
+      ->check(NotEmpty("a file name"))
+      ->group(kRecording);
+  app.add_flag("--quiet", o.Quiet, "no progress line while recording headless")->group(kRecording);
+}
+
+void AddChecking(CLI::App& app, Options& o) {
   app.add_flag("--benchmark", o.Benchmark,
-               "Play headless and print, per scene, how long the frames take to compute");
-  app.add_option("--benchmark-json", o.BenchmarkJson, "With --benchmark: the same table as JSON");
+               "play headless; print per scene how long its frames take")
+      ->group(kChecking);
+  app.add_option("--benchmark-json", o.BenchmarkJson,
+                 "the same figures as JSON in FILE; implies --benchmark")
+      ->type_name("FILE")
+      ->check(NotEmpty("a file name"))
+      ->group(kChecking);
+}
+
+// Words wrapped to lines of at most 79 columns: the first line after `lead` (or below it
+// when it leaves no room), the rest indented by `indent`.
+std::string Wrap(std::string lead, const std::string& text, std::size_t indent) {
+  constexpr std::size_t kWidth = 79;
+  std::string out;
+  std::string line = std::move(lead);
+  if (!line.empty() && line.size() + 2 > indent) {
+    out += line + "\n";
+    line.clear();
+  }
+  std::istringstream words(text);
+  std::string word;
+  bool bare = true;  // no word on this line yet
+  while (words >> word) {
+    if (!bare && line.size() + 1 + word.size() > kWidth) {
+      out += line + "\n";
+      line.clear();
+      bare = true;
+    }
+    if (bare) {
+      line.resize(indent, ' ');
+    } else {
+      line += ' ';
+    }
+    line += word;
+    bare = false;
+  }
+  return out + line + "\n";
+}
+
+constexpr std::size_t kIndent = 22;
+
+std::string OptionLine(const CLI::Option& option) {
+  std::string names = option.get_name(false, true);
+  std::replace(names.begin(), names.end(), ',', ' ');
+  if (names.find(' ') != std::string::npos) names.insert(names.find(' '), ",");
+  std::string lead = "  " + names;
+  if (!option.get_type_name().empty()) lead += " " + option.get_type_name();
+  return Wrap(lead, option.get_description(), kIndent);
+}
+
+std::string Group(const CLI::App& app, const std::string& group) {
+  std::string out = group + ":\n";
+  for (const CLI::Option* option : app.get_options()) {
+    if (option->get_group() == group) out += OptionLine(*option);
+  }
+  return out;
+}
+
+// One screen, in the order a person looks for things: what it is, what to give it, the
+// keys once it plays, and what its exit code says.
+std::string Help(const CLI::App& app, const std::string& programName) {
+  std::string out = "Usage: " + programName + " [OPTIONS]\n";
+  out += Wrap("", app.get_description(), 0);
+  out += "\n" + Group(app, kPlaying);
+  out += Wrap("", "SCENE: " + SceneNames(" "), kIndent);
+  out += "\n" + Group(app, kRecording) + "\n" + Group(app, kChecking) + "\n";
+  for (const CLI::Option* option : app.get_options()) {
+    if (option->get_group() == "Options") out += OptionLine(*option);
+  }
+  const auto table = [&out](const char* title,
+                            std::initializer_list<std::pair<const char*, const char*>> rows) {
+    out += std::string("\n") + title + ":\n";
+    for (const auto& [what, says] : rows) out += Wrap(std::string("  ") + what, says, kIndent);
+  };
+  table("Keys in the window",
+        {{"any key",
+          "ends the scene being watched; the mode announcement and the credits always play "
+          "in full"},
+         {"Escape", "leaves the demo wherever a key is read; so does closing the window"},
+         {"Alt+Enter, F11", "toggle fullscreen"},
+         {"Pause", "stops the demo and its clock until pressed again"},
+         {"F12", "saves what is shown as frant-YYYYMMDD-HHMMSS.png"}});
+  table("Exit status",
+        {{"0", "the end of the demo, or Escape"},
+         {"1",
+          "a failure while running, such as an output (standard output too) that "
+          "cannot be written"},
+         {"2",
+          "bad usage: a bad value, options that do not go together, outputs that cannot be "
+          "written or that collide, a font that cannot be read, no display for a window"},
+         {"128+N", "ended by signal N: 130 for SIGINT, 143 for SIGTERM"},
+         {"203", "a page of picture memory could not be allocated"},
+         {"255", "frant87 without a numeric coprocessor"}});
+  return out;
+}
+
+// CLI11 says "--seed: 1 required N missing"; a person reads "--seed N: the value is
+// missing" more easily.
+std::string UsageError(const CLI::ParseError& e) {
+  const std::string what = e.what();
+  const std::size_t colon = what.find(": 1 required ");
+  const std::string tail = " missing";
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&e) != nullptr && colon != std::string::npos &&
+      what.size() > colon + 13 + tail.size() &&
+      what.compare(what.size() - tail.size(), tail.size(), tail) == 0) {
+    const std::string type = what.substr(colon + 13, what.size() - tail.size() - colon - 13);
+    return what.substr(0, colon) + " " + type + ": the value is missing";
+  }
+  return what;
+}
+
+// What no single option can say on its own. Empty if the options go together.
+std::string CheckTogether(Options& o) {
+  if (o.BenchmarkJson) o.Benchmark = true;
+  if (o.Benchmark) o.Headless = true;
+  if (o.From && o.To && SceneIndex(*o.From) > SceneIndex(*o.To)) {
+    return "--from " + *o.From + " comes after --to " + *o.To + "; the scenes play in the order " +
+           SceneNames(", ");
+  }
+  if (o.Keys && o.Headless && !o.From && ParseKeyScript(*o.Keys).Keys.empty()) {
+    return "--keys " + OneLine(*o.Keys) +
+           " with a headless run would wait at the title for ever; give the key that leaves "
+           "it (--keys 2:space) or start --from a scene";
+  }
+  return {};
 }
 
 }  // namespace
 
 ParseResult ParseOptions(int argc, const char* const* argv, const std::string& programName) {
   ParseResult result;
-  CLI::App app{programName + ": a 1990s VGA demo, 320x200 in 256 colours, at 70 Hz", programName};
-  app.set_version_flag("--version", programName + " " FRANT_VERSION);
-  AddOptions(app, result.Opts);
+  CLI::App app{
+      "A 1990s VGA demo, 320x200 in 256 colours at 70 Hz. With no options it plays "
+      "in a window; each option only adds to that.",
+      programName};
+  app.set_help_flag("-h,--help", "print this help and exit");
+  app.set_version_flag("--version", programName + " " FRANT_VERSION, "print the version and exit");
+  AddPlaying(app, result.Opts);
+  AddRecording(app, result.Opts);
+  AddChecking(app, result.Opts);
   try {
     app.parse(argc, argv);
-    if (result.Opts.Benchmark) result.Opts.Headless = true;
+    const std::string conflict = CheckTogether(result.Opts);
+    if (!conflict.empty()) {
+      result.What = ParseResult::Exit;
+      result.ExitCode = 2;
+      result.Error = programName + ": " + conflict;
+    }
   } catch (const CLI::CallForHelp&) {
     result.What = ParseResult::Exit;
-    result.Output = app.help();
+    result.Output = Help(app, programName);
   } catch (const CLI::CallForVersion&) {
     result.What = ParseResult::Exit;
     result.Output = programName + " " FRANT_VERSION "\n";
   } catch (const CLI::ParseError& e) {
     result.What = ParseResult::Exit;
     result.ExitCode = 2;
-    result.Error = programName + ": " + OneLine(e.what());
+    result.Error = programName + ": " + OneLine(UsageError(e));
   }
   return result;
 }

@@ -19,7 +19,7 @@ struct Options {
   std::optional<std::string> From;  // the first scene played and shown
   std::optional<std::string> To;    // the last one
   bool Quiet = false;
-  bool Benchmark = false;
+  bool Benchmark = false;  // implied by --benchmark-json
   std::optional<std::string> BenchmarkJson;
 };
 

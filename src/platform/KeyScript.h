@@ -1,7 +1,7 @@
 #pragma once
-// Scripted key presses for headless runs: "T:KEY,T:KEY,..." with T in seconds of the
-// display clock and KEY a character or a name (space, enter, esc, tab, backspace, up,
-// down, left, right, f1..f12).
+// Scripted key presses: "T:KEY,T:KEY,..." with T in seconds of the display clock and KEY
+// a character or a name from the PC key table (space, enter, esc, up, f1, ...); "none"
+// is a script of no key at all.
 
 #include <cstdint>
 #include <string>
@@ -18,6 +18,11 @@ struct KeyScriptResult {
   std::string Error;              // names the bad item when !Ok
   std::vector<ScriptedKey> Keys;  // in time order
 };
+
+// The whole demo plays in under three minutes; a key later than this could only be meant
+// for a run that waits at the title, and a time far past it would keep a headless run
+// computing idle refreshes for hours.
+constexpr std::int64_t kLastKeySeconds = 3600;
 
 KeyScriptResult ParseKeyScript(const std::string& script);
 
