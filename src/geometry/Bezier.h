@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/Real.h"
+#include "machine/Surface.h"
 
 struct Point2 {
   Real x;
@@ -17,7 +18,7 @@ constexpr int kBezierSteps = 60;
 // Control points from the start of the curve to its end; the demo's point k is entry k - 1.
 using ControlPoints = std::array<Point2, kMaxBezierPoints>;
 // The y (low 8 bits) of the last curve point written into each column.
-using EdgeTable = std::array<std::uint8_t, 320>;
+using EdgeTable = std::array<std::uint8_t, kScreenWidth>;
 
 struct Pen {
   std::int16_t x;

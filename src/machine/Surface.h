@@ -6,6 +6,9 @@
 constexpr int kScreenWidth = 320;
 constexpr int kScreenHeight = 200;
 constexpr int kSurfaceBytes = kScreenWidth * kScreenHeight;
+// The last column and row: drawing clips to 0..kMaxX x 0..kMaxY.
+constexpr int kMaxX = kScreenWidth - 1;
+constexpr int kMaxY = kScreenHeight - 1;
 
 // 320 x 200 colour indices, row by row from the top.
 struct Surface {

@@ -6,8 +6,8 @@
 
 namespace {
 // Every pixel past the surface's last row or column is clipped.
-constexpr std::uint16_t kLastRow = 199;
-constexpr std::uint16_t kLastColumn = 319;
+constexpr std::uint16_t kLastRow = kMaxY;
+constexpr std::uint16_t kLastColumn = kMaxX;
 }  // namespace
 
 void DrawLine(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,

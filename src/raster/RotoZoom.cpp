@@ -17,10 +17,10 @@ std::int16_t Repeat(Ext position, int size) {
 
 // The four source pixels around (sx, sy), mixed across x and then across y.
 std::uint8_t Sample(Real sx, Real sy, const Surface& source) {
-  const std::int16_t xa = Repeat(sx, 320);
-  const std::int16_t xb = Repeat(sx + 1, 320);
-  const std::int16_t ya = Repeat(sy, 200);
-  const std::int16_t yb = Repeat(sy + 1, 200);
+  const std::int16_t xa = Repeat(sx, kScreenWidth);
+  const std::int16_t xb = Repeat(sx + 1, kScreenWidth);
+  const std::int16_t ya = Repeat(sy, kScreenHeight);
+  const std::int16_t yb = Repeat(sy + 1, kScreenHeight);
   const std::uint8_t c00 = GetPixel(xa, ya, source);
   const std::uint8_t c10 = GetPixel(xb, ya, source);
   const std::uint8_t c01 = GetPixel(xa, yb, source);
@@ -45,10 +45,10 @@ std::uint8_t SampleStored(Real sx, Real sy, const Surface& source) {
   const double x = sx.Stored(), y = sy.Stored();
   const auto wholeX = static_cast<std::int64_t>(x);  // the same truncation, far out too
   const auto wholeY = static_cast<std::int64_t>(y);
-  const std::int16_t xa = Wrap16(wholeX % 320);
-  const std::int16_t xb = Wrap16(TruncNext(x, wholeX) % 320);
-  const std::int16_t ya = Wrap16(wholeY % 200);
-  const std::int16_t yb = Wrap16(TruncNext(y, wholeY) % 200);
+  const std::int16_t xa = Wrap16(wholeX % kScreenWidth);
+  const std::int16_t xb = Wrap16(TruncNext(x, wholeX) % kScreenWidth);
+  const std::int16_t ya = Wrap16(wholeY % kScreenHeight);
+  const std::int16_t yb = Wrap16(TruncNext(y, wholeY) % kScreenHeight);
   const std::uint8_t c00 = GetPixel(xa, ya, source);
   const std::uint8_t c10 = GetPixel(xb, ya, source);
   const std::uint8_t c01 = GetPixel(xa, yb, source);
@@ -66,8 +66,8 @@ void RotoZoomPlain(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16
                    std::int16_t angle, const Surface& source, Surface& dest) {
   const std::int16_t cx = Wrap16(x1 + Wrap16(x2 - x1) / 2);
   const std::int16_t cy = Wrap16(y1 + Wrap16(y2 - y1) / 2);
-  const Ext stepX = Ext(Abs16(Wrap16(x2 - x1))) / 320;
-  const Ext stepY = Ext(Abs16(Wrap16(y2 - y1))) / 200;
+  const Ext stepX = Ext(Abs16(Wrap16(x2 - x1))) / kScreenWidth;
+  const Ext stepY = Ext(Abs16(Wrap16(y2 - y1))) / kScreenHeight;
   for (int by = 0; by <= 66; ++by) {
     for (int bx = 0; bx <= 106; ++bx) {
       Real sx = x1 + stepX * bx * 3;
@@ -93,8 +93,8 @@ void RotoZoom(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2
   constexpr int kBlocksAcross = 107;
   const std::int16_t cx = Wrap16(x1 + Wrap16(x2 - x1) / 2);
   const std::int16_t cy = Wrap16(y1 + Wrap16(y2 - y1) / 2);
-  const Ext stepX = Ext(Abs16(Wrap16(x2 - x1))) / 320;
-  const Ext stepY = Ext(Abs16(Wrap16(y2 - y1))) / 200;
+  const Ext stepX = Ext(Abs16(Wrap16(x2 - x1))) / kScreenWidth;
+  const Ext stepY = Ext(Abs16(Wrap16(y2 - y1))) / kScreenHeight;
   const int a = NormaliseAngle(Wrap16(-angle));
   const Ext cosine = CosTab[a];
   const Ext sine = SinTab[a];
@@ -120,8 +120,8 @@ void RotoZoom(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2
       const std::uint8_t value = SampleStored(x, y, source);
       row[3 * bx] = row[3 * bx + 1] = row[3 * bx + 2] = value;
     }
-    for (int b = 0; b <= 2 && 3 * by + b <= 199; ++b) {
-      std::memcpy(&dest.Pixels[320 * (3 * by + b)], row.data(), 320);
+    for (int b = 0; b <= 2 && 3 * by + b <= kMaxY; ++b) {
+      std::memcpy(&dest.Pixels[kScreenWidth * (3 * by + b)], row.data(), kScreenWidth);
     }
   }
 }

@@ -26,8 +26,8 @@ inline std::uint8_t ShadeColor(std::uint8_t current, std::uint8_t target, std::u
 
 inline void PutShaded(std::int16_t x, std::int16_t y, std::uint8_t target, std::uint8_t level,
                       Surface& surface) {
-  if (x >= 0 && x <= 319 && y >= 0 && y <= 199) {
-    std::uint8_t& pixel = surface.Pixels[320 * y + x];
+  if (x >= 0 && x <= kMaxX && y >= 0 && y <= kMaxY) {
+    std::uint8_t& pixel = surface.Pixels[kScreenWidth * y + x];
     pixel = ShadeColor(pixel, target, level);
   }
 }

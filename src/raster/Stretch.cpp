@@ -115,7 +115,7 @@ void StretchRow(std::int16_t srcLeft, std::int16_t srcRight, std::int16_t srcY,
 void StretchColumns(std::int16_t srcTop, std::int16_t srcBottom, std::int16_t dstTop,
                     std::int16_t dstBottom, const Surface& source, Surface& dest) {
   if (&source == &dest || dstBottom - dstTop > 32767) {
-    for (std::int16_t x = 0; x <= 319; ++x) {
+    for (std::int16_t x = 0; x <= kMaxX; ++x) {
       StretchColumn(x, srcTop, srcBottom, x, dstTop, dstBottom, source, dest);
     }
     return;
@@ -125,18 +125,18 @@ void StretchColumns(std::int16_t srcTop, std::int16_t srcBottom, std::int16_t ds
   const auto dstLength = static_cast<std::int16_t>(dstBottom - dstTop);
   const SpanPlan& plan = PlanFor(srcTop, srcLength, dstLength);
   // Rows off the surface read as black.
-  static constexpr std::array<std::uint8_t, 320> kBlack{};
+  static constexpr std::array<std::uint8_t, kScreenWidth> kBlack{};
   auto sourceRow = [&](std::int16_t y) {
-    return y >= 0 && y <= 199 ? &source.Pixels[320 * y] : kBlack.data();
+    return y >= 0 && y <= kMaxY ? &source.Pixels[kScreenWidth * y] : kBlack.data();
   };
   for (int k = 0; k <= dstLength; ++k) {
     const int y = dstTop + k;
-    if (y < 0 || y > 199) continue;
+    if (y < 0 || y > kMaxY) continue;
     const SpanStep& s = plan.Steps[k];
     const std::uint8_t* first = sourceRow(s.First);
     const std::uint8_t* second = sourceRow(s.Second);
-    std::uint8_t* out = &dest.Pixels[320 * y];
-    for (int x0 = 0; x0 < 320; x0 += 8) {
+    std::uint8_t* out = &dest.Pixels[kScreenWidth * y];
+    for (int x0 = 0; x0 < kScreenWidth; x0 += 8) {
       std::uint64_t a, b;
       std::memcpy(&a, first + x0, 8);
       std::memcpy(&b, second + x0, 8);

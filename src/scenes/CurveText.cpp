@@ -30,7 +30,7 @@ void SetTextPalette() {
 // The text in colour 63, then each glyph row darkened from 0 at its top to 63 at its foot.
 void DrawShadedText(std::string_view text, Surface& page) {
   DrawRomTextCentred(text, 0, 0, 319, 199, 63, 63, page);
-  for (std::int16_t x = 0; x <= 319; ++x) {
+  for (std::int16_t x = 0; x <= kMaxX; ++x) {
     for (std::int16_t y = 92; y <= 107; ++y) {
       if (GetPixel(x, y, page) == 63) PutPixel(x, y, ScaleLevel(y - 92, 15, 63), page);
     }
@@ -66,7 +66,7 @@ void StretchText(const DemoState& state, int length, Surface& page3, Surface& pa
 }
 
 void StretchBetweenCurves(const DemoState& state, Surface& page2, Surface& page1) {
-  for (std::int16_t x = 0; x <= 319; ++x) {
+  for (std::int16_t x = 0; x <= kMaxX; ++x) {
     const std::uint8_t top = state.EdgeTab2[x];
     const std::uint8_t bottom = state.EdgeTab[x];
     if (top != bottom) StretchColumn(x, 90, 110, x, top, bottom, page2, page1);

@@ -76,8 +76,8 @@ void ShowOnDisplay(std::string_view text, std::uint32_t holdMs, Surface& page1, 
 }  // namespace
 
 void DrawBackdropPlain(Surface& page) {
-  for (int y = 0; y <= 199; ++y) {
-    for (int x = 0; x <= 319; ++x) {
+  for (int y = 0; y <= kMaxY; ++y) {
+    for (int x = 0; x <= kMaxX; ++x) {
       const Ext dy = 100 - y;
       const Ext dx = 160 - x;
       const auto d = Round(std::sqrt(dy * dy + dx * dx));
@@ -96,11 +96,11 @@ void DrawBackdrop(Surface& page) {
   for (int d = 0; d <= kFarthest; ++d) {
     levels[d] = static_cast<std::uint8_t>(ScaleLevel(Wrap16(160 - d), 300, 62));
   }
-  for (int y = 0; y <= 199; ++y) {
-    for (int x = 0; x <= 319; ++x) {
+  for (int y = 0; y <= kMaxY; ++y) {
+    for (int x = 0; x <= kMaxX; ++x) {
       const int n = (100 - y) * (100 - y) + (160 - x) * (160 - x);
       const auto d = static_cast<int>(std::sqrt(static_cast<double>(n)) + 0.5);
-      page.Pixels[320 * y + x] = levels[d];
+      page.Pixels[kScreenWidth * y + x] = levels[d];
     }
   }
 }
@@ -157,7 +157,7 @@ void PlayClosingBars(DemoState& state) {
     CopyPage(page2, page1);
     const auto level = static_cast<std::uint8_t>(i);
     for (int y = 0; y <= i; ++y) DrawLineShaded(0, Wrap16(y), 319, Wrap16(y), 0, level, page1);
-    for (int y = 199; y >= 199 - i; --y)
+    for (int y = kMaxY; y >= kMaxY - i; --y)
       DrawLineShaded(0, Wrap16(y), 319, Wrap16(y), 0, level, page1);
     CopyPage(page1, Screen);
     WaitRetrace();

@@ -63,7 +63,7 @@ struct Ribbon {
 };
 
 void DrawRibbon(const Ribbon& ribbon, std::int16_t x, std::int16_t swing, Surface& page) {
-  if (x >= ribbon.Reach && x <= 319 - ribbon.Reach) return;
+  if (x >= ribbon.Reach && x <= kMaxX - ribbon.Reach) return;
   const std::int16_t e = ribbon.Edge[x];
   const auto below = static_cast<std::int16_t>(e + swing);
   const auto above = static_cast<std::int16_t>(e - swing);
@@ -79,7 +79,7 @@ void DrawRibbons(const DemoState& state, const RibbonsRun& run, Surface& page) {
       {state.EdgeTab2, run.Reach2, 127, static_cast<std::uint8_t>(97 + swing)},
       {state.EdgeTab3, run.Reach3, static_cast<std::uint8_t>(161 + swing), 191},
   };
-  for (std::int16_t x = 0; x <= 319; ++x) {
+  for (std::int16_t x = 0; x <= kMaxX; ++x) {
     for (const Ribbon& ribbon : ribbons) DrawRibbon(ribbon, x, swing, page);
   }
 }
@@ -87,8 +87,8 @@ void DrawRibbons(const DemoState& state, const RibbonsRun& run, Surface& page) {
 }  // namespace
 
 void FadeRibbonTrailsPlain(Surface& page) {
-  for (std::int16_t x = 0; x <= 319; ++x) {
-    for (std::int16_t y = 0; y <= 199; ++y) {
+  for (std::int16_t x = 0; x <= kMaxX; ++x) {
+    for (std::int16_t y = 0; y <= kMaxY; ++y) {
       const int c = GetPixel(x, y, page);
       const int base = c / 64 * 64;
       if (c > base) PutPixel(x, y, static_cast<std::uint8_t>(std::max(c - 5, base)), page);

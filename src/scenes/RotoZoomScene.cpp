@@ -65,9 +65,9 @@ void Bounce(std::int16_t& coordinate, std::int16_t edge, std::uint8_t& d, std::u
 }  // namespace
 
 void DrawWavePicturePlain(Surface& page) {
-  for (std::int16_t y = 0; y <= 199; ++y) {
+  for (std::int16_t y = 0; y <= kMaxY; ++y) {
     const Ext bend = std::cos(Ext(y) / 200);
-    for (std::int16_t x = 0; x <= 319; ++x) {
+    for (std::int16_t x = 0; x <= kMaxX; ++x) {
       const Ext v = std::cos(Ext(x) / 40) * std::sin(Ext(x) / bend / 20) * 320;
       // Negative values wrap to 256 + v.
       PutPixel(x, y, static_cast<std::uint8_t>(Round(v)), page);
@@ -93,7 +93,7 @@ std::uint8_t WaveIndexPlain(int x, int y) {
       Round(std::cos(Ext(x) / 40) * std::sin(Ext(x) / std::cos(Ext(y) / 200) / 20) * 320));
 }
 
-void DrawWaveRows(int top, const std::array<double, 320>& across, Surface& page) {
+void DrawWaveRows(int top, const std::array<double, kScreenWidth>& across, Surface& page) {
   double turnCos[kRowsAtOnce], turnSin[kRowsAtOnce], sine[kRowsAtOnce], cosine[kRowsAtOnce];
   for (int r = 0; r < kRowsAtOnce; ++r) {
     const double step = 1 / std::cos((top + r) / 200.0) / 20;
@@ -102,13 +102,13 @@ void DrawWaveRows(int top, const std::array<double, 320>& across, Surface& page)
     sine[r] = 0;
     cosine[r] = 1;
   }
-  for (int x = 0; x <= 319; ++x) {
+  for (int x = 0; x <= kMaxX; ++x) {
     for (int r = 0; r < kRowsAtOnce; ++r) {
       const double near = across[x] * sine[r] * 320;
       const double rounded = (near + kRounder) - kRounder;
       const double off = near - rounded;
       const bool trusted = off <= kTrusted && off >= -kTrusted;
-      page.Pixels[320 * (top + r) + x] =
+      page.Pixels[kScreenWidth * (top + r) + x] =
           trusted ? static_cast<std::uint8_t>(static_cast<std::int64_t>(rounded))
                   : WaveIndexPlain(x, top + r);
       const double nextSine = sine[r] * turnCos[r] + cosine[r] * turnSin[r];
@@ -121,9 +121,9 @@ void DrawWaveRows(int top, const std::array<double, 320>& across, Surface& page)
 }  // namespace
 
 void DrawWavePicture(Surface& page) {
-  std::array<double, 320> across;  // the first factor depends on the column only
-  for (int x = 0; x <= 319; ++x) across[x] = std::cos(x / 40.0);
-  for (int top = 0; top <= 199; top += kRowsAtOnce) DrawWaveRows(top, across, page);
+  std::array<double, kScreenWidth> across;  // the first factor depends on the column only
+  for (int x = 0; x <= kMaxX; ++x) across[x] = std::cos(x / 40.0);
+  for (int top = 0; top <= kMaxY; top += kRowsAtOnce) DrawWaveRows(top, across, page);
 }
 
 void MoveWindow(RotoWindow& window) {

@@ -39,7 +39,7 @@ void StepGreyRamp(PaletteTable& pal) {
 }
 
 void DarkenRow(std::int16_t y, int amount, Surface& page) {
-  for (std::int16_t x = 0; x <= 319; ++x) {
+  for (std::int16_t x = 0; x <= kMaxX; ++x) {
     int c = GetPixel(x, y, page) - amount;
     if (c < 0) c = 0;
     PutPixel(x, y, static_cast<std::uint8_t>(c), page);
@@ -110,8 +110,8 @@ void DrawTubes(const TubeCentres& centres, Surface& page) {
 }
 
 void AddNoisePlain(Surface& page) {
-  for (std::int16_t y = 0; y <= 199; ++y) {
-    for (std::int16_t x = 0; x <= 319; ++x) {
+  for (std::int16_t y = 0; y <= kMaxY; ++y) {
+    for (std::int16_t x = 0; x <= kMaxX; ++x) {
       const int speck = static_cast<int>(Random(20));  // drawn on every row alike
       int c = GetPixel(x, y, page) - 10 + speck * (y % 2);
       if (c < 0) c = 0;
@@ -124,16 +124,16 @@ void AddNoisePlain(Surface& page) {
 // Even rows multiply their specks by 0: the draws are skipped in one jump. Odd rows keep
 // the generator's state in hand.
 void AddNoise(Surface& page) {
-  for (int y = 0; y <= 199; ++y) {
-    std::uint8_t* row = &page.Pixels[320 * y];
+  for (int y = 0; y <= kMaxY; ++y) {
+    std::uint8_t* row = &page.Pixels[kScreenWidth * y];
     if (y % 2 == 0) {
-      SkipRandom(320);
-      for (int x = 0; x <= 319; ++x) {
+      SkipRandom(kScreenWidth);
+      for (int x = 0; x <= kMaxX; ++x) {
         row[x] = static_cast<std::uint8_t>(std::clamp(row[x] - 10, 0, 63));
       }
     } else {
       std::uint32_t seed = RandSeed;
-      for (int x = 0; x <= 319; ++x) {
+      for (int x = 0; x <= kMaxX; ++x) {
         const int c = row[x] - 10 + static_cast<int>(RandomFrom(seed, 20));
         row[x] = static_cast<std::uint8_t>(std::clamp(c, 0, 63));
       }
@@ -145,7 +145,7 @@ void AddNoise(Surface& page) {
 void FadeTopAndBottom(Surface& page) {
   for (std::int16_t y = 0; y <= 63; ++y) DarkenRow(y, 63 - y, page);
   for (std::int16_t y = 0; y <= 63; ++y)
-    DarkenRow(static_cast<std::int16_t>(199 - y), 63 - y, page);
+    DarkenRow(static_cast<std::int16_t>(kMaxY - y), 63 - y, page);
 }
 
 void PlayTubes(DemoState& state) {

@@ -47,8 +47,8 @@ void FadeToBlack(PaletteTable& pal) {
 }
 
 void DarkenPagePlain(std::uint8_t amount, Surface& surface) {
-  for (std::int16_t x = 0; x <= 319; ++x) {
-    for (std::int16_t y = 0; y <= 199; ++y) {
+  for (std::int16_t x = 0; x <= kMaxX; ++x) {
+    for (std::int16_t y = 0; y <= kMaxY; ++y) {
       int c = GetPixel(x, y, surface);
       if (c > 0) {
         int v = c - amount;

@@ -15,11 +15,11 @@ void FillPage(std::uint8_t colour, Surface& surface);
 void CopyPage(const Surface& source, Surface& dest);
 
 inline void PutPixel(std::int16_t x, std::int16_t y, std::uint8_t colour, Surface& surface) {
-  if (x >= 0 && x <= 319 && y >= 0 && y <= 199) surface.Pixels[320 * y + x] = colour;
+  if (x >= 0 && x <= kMaxX && y >= 0 && y <= kMaxY) surface.Pixels[kScreenWidth * y + x] = colour;
 }
 
 inline std::uint8_t GetPixel(std::int16_t x, std::int16_t y, const Surface& surface) {
-  if (x >= 0 && x <= 319 && y >= 0 && y <= 199) return surface.Pixels[320 * y + x];
+  if (x >= 0 && x <= kMaxX && y >= 0 && y <= kMaxY) return surface.Pixels[kScreenWidth * y + x];
   return 0;
 }
 
