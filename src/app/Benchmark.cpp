@@ -3,8 +3,10 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #include "platform/ClockedPlatform.h"
 
@@ -37,8 +39,14 @@ Derived Derive(const SceneTiming& t) {
 
 }  // namespace
 
-Benchmark::Benchmark(ClockedPlatform& platform, SceneWatcher* next, bool fromTitle)
-    : platform_(platform), next_(next) {
+std::int64_t SteadyNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+Benchmark::Benchmark(ClockedPlatform& platform, SceneWatcher* next, bool fromTitle, WallClock wall)
+    : platform_(platform), next_(next), wall_(std::move(wall)) {
   if (fromTitle) Start("title");
 }
 
@@ -48,7 +56,7 @@ std::unique_ptr<FrameSink> Benchmark::MakeSink() {
 
 void Benchmark::Start(std::string_view name) {
   rows_.push_back(SceneTiming{std::string(name)});
-  sceneStart_ = lastRefresh_ = Clock::now();
+  sceneStart_ = lastRefresh_ = wall_();
   displayStart_ = platform_.DisplayTimeNs();
   framesStart_ = platform_.RetraceWaits();
   open_ = true;
@@ -59,19 +67,16 @@ void Benchmark::Close() {
   SceneTiming& row = rows_.back();
   row.Frames = platform_.RetraceWaits() - framesStart_;
   row.DisplayNs = platform_.DisplayTimeNs() - displayStart_;
-  row.ComputeNs =
-      std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - sceneStart_).count();
+  row.ComputeNs = wall_() - sceneStart_;
   open_ = false;
 }
 
 void Benchmark::OnRefresh() {
   if (!open_) return;
-  auto now = Clock::now();
+  const std::int64_t now = wall_();
   SceneTiming& row = rows_.back();
   ++row.Refreshes;
-  row.WorstRefreshNs = std::max<std::int64_t>(
-      row.WorstRefreshNs,
-      std::chrono::duration_cast<std::chrono::nanoseconds>(now - lastRefresh_).count());
+  row.WorstRefreshNs = std::max(row.WorstRefreshNs, now - lastRefresh_);
   lastRefresh_ = now;
 }
 

@@ -2,8 +2,8 @@
 // Where the time of a headless run goes, scene by scene: how much the demo computes for
 // each refresh against the 1/70 s it would have on the real display.
 
-#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,11 +23,16 @@ struct SceneTiming {
   std::int64_t WorstRefreshNs = 0;  // the most computing between two refreshes
 };
 
+// Nanoseconds on a monotonic wall clock.
+using WallClock = std::function<std::int64_t()>;
+std::int64_t SteadyNs();
+
 class Benchmark : public SceneWatcher {
  public:
   // Watches the platform; passes scene news on to next. The first row is the title's
-  // unless the run is shown from a later scene.
-  Benchmark(ClockedPlatform& platform, SceneWatcher* next, bool fromTitle = true);
+  // unless the run is shown from a later scene. Computing is timed on wall.
+  Benchmark(ClockedPlatform& platform, SceneWatcher* next, bool fromTitle = true,
+            WallClock wall = SteadyNs);
   void BeforeScene(std::string_view name) override;
   void AfterScene(std::string_view name) override;
   // Ends the last row; call once the demo is over.
@@ -40,14 +45,14 @@ class Benchmark : public SceneWatcher {
   SceneTiming Total() const;
 
  private:
-  using Clock = std::chrono::steady_clock;
   void Start(std::string_view name);
   void Close();
 
   ClockedPlatform& platform_;
   SceneWatcher* next_;
+  WallClock wall_;
   std::vector<SceneTiming> rows_;
-  Clock::time_point sceneStart_, lastRefresh_;
+  std::int64_t sceneStart_ = 0, lastRefresh_ = 0;
   std::int64_t displayStart_ = 0;
   std::uint64_t framesStart_ = 0;
   bool open_ = false;
