@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "RunBinary.h"
 #include "TempFiles.h"
 #include "app/Options.h"
 #include "app/Run.h"
@@ -183,6 +184,39 @@ TEST(Run, HelpIsOneScreenWithinEightyColumns) {
         "--benchmark-json FILE", "implies --benchmark", "F12 ", "128+N "}) {
     EXPECT_NE(help.Out.find(part), std::string::npos) << part;
   }
+}
+
+// The built program with its standard output redirected by the shell (">/dev/full",
+// ">&-"); the arguments reach it untouched as the shell's own.
+RunResult RunWithStdout(const std::string& redirect, std::vector<std::string> args) {
+  args.insert(args.begin(), {"-c", "exec \"$0\" \"$@\" " + redirect, FRANT_BINARY});
+  return RunBinary("/bin/sh", args);
+}
+
+// Lost output once exited 0.
+TEST(Run, StandardOutputThatCannotBeWrittenIsAFailure) {
+  struct Case {
+    std::vector<std::string> Args;
+    const char* Redirect;
+    const char* Says;
+  };
+  const Case cases[] = {
+      {{"--help"}, ">/dev/full", "No space left on device"},
+      {{"--version"}, ">/dev/full", "No space left on device"},
+      {{"--benchmark", "--seed", "1", "--to", "announcement"},
+       ">/dev/full",
+       "No space left on device"},
+      {{"--help"}, ">&-", "Bad file descriptor"},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = RunWithStdout(c.Redirect, c.Args);
+    EXPECT_EQ(r.Code, 1) << c.Args[0] << " " << c.Redirect << ": " << r.Err;
+    EXPECT_EQ(Lines(r.Err), 1) << r.Err;
+    EXPECT_NE(r.Err.find(std::string("frant: cannot write to standard output: ") + c.Says),
+              std::string::npos)
+        << r.Err;
+  }
+  EXPECT_EQ(RunWithStdout(">/dev/null", {"--help"}).Code, 0);
 }
 
 TEST(Run, ASeededHeadlessRunLogsTheSameFramesEveryTime) {

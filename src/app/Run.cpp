@@ -3,7 +3,9 @@
 #include <cpuid.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -11,17 +13,17 @@
 
 #include "app/Benchmark.h"
 #include "app/Options.h"
+#include "core/OneLine.h"
 #include "output/FrameLog.h"
+#include "output/PngSink.h"
+#include "output/Progress.h"
+#include "output/VideoSink.h"
+#include "output/WindowGeometry.h"
 #include "platform/HeadlessPlatform.h"
 #include "platform/KeyScript.h"
 #include "platform/PsfFont.h"
-#include "core/OneLine.h"
-#include "output/PngSink.h"
-#include "output/Progress.h"
 #include "platform/SdlPlatform.h"
 #include "platform/Signals.h"
-#include "output/VideoSink.h"
-#include "output/WindowGeometry.h"
 #include "scenes/Demo.h"
 #include "scenes/Sequence.h"
 #include "video/Video.h"
@@ -65,18 +67,41 @@ class SceneProgress : public SceneWatcher {
   Progress& progress_;
 };
 
+// Output lost on a full disk or a closed pipe is a failure, as in the standard tools: the
+// reason, or 0 when all of it was written.
+int WriteToStdout(const std::string& text) {
+  errno = 0;
+  const bool ok = std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0;
+  if (ok && !std::ferror(stdout)) return 0;
+  return errno != 0 ? errno : EIO;
+}
+
+std::string CannotWriteStdout(int error) {
+  return std::string("cannot write to standard output: ") + std::strerror(error);
+}
+
 void ReportBenchmark(Benchmark& bench, const Options& o) {
   bench.Finish();
   long rss = PeakRssKb();
-  std::fputs(BenchmarkTable(bench.Rows(), bench.Total(), rss).c_str(), stdout);
+  const int tableError = WriteToStdout(BenchmarkTable(bench.Rows(), bench.Total(), rss));
   if (o.BenchmarkJson) {
+    const auto fail = [&o](int error) {
+      return Failure{1, "cannot write --benchmark-json " + OneLine(*o.BenchmarkJson) + ": " +
+                            std::strerror(error)};
+    };
     std::FILE* f = std::fopen(o.BenchmarkJson->c_str(), "w");
-    if (f == nullptr) throw Failure{1, "cannot write " + *o.BenchmarkJson};
+    if (f == nullptr) throw fail(errno);
     std::string json = BenchmarkJson(bench.Rows(), bench.Total(), rss);
-    bool ok = std::fputs(json.c_str(), f) >= 0;
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok) throw Failure{1, "cannot write " + *o.BenchmarkJson};
+    errno = 0;
+    bool ok = std::fputs(json.c_str(), f) >= 0 && std::fflush(f) == 0;
+    int error = errno;
+    if (std::fclose(f) != 0 && ok) {
+      ok = false;
+      error = errno;
+    }
+    if (!ok) throw fail(error != 0 ? error : EIO);
   }
+  if (tableError != 0) throw Failure{1, CannotWriteStdout(tableError)};
 }
 
 // Video recording needs ffmpeg: found before anything runs, or the run does not start.
@@ -84,7 +109,7 @@ std::string FfmpegFor(const Options& o) {
   if (!o.Record || !VideoSink::IsVideoPath(*o.Record)) return {};
   std::string ffmpeg = VideoSink::FindFfmpeg();
   if (ffmpeg.empty()) {
-    throw Failure{2, "--record " + *o.Record +
+    throw Failure{2, "--record " + OneLine(*o.Record) +
                          ": ffmpeg is not on PATH (install ffmpeg, or "
                          "record PNG frames with --record DIR/)"};
   }
@@ -108,7 +133,7 @@ void AddSinks(ClockedPlatform& platform, const Options& o, const std::string& ff
   } else if (o.Record) {
     const std::string& path = *o.Record;
     if (!path.empty() && path.back() != '/' && !std::filesystem::is_directory(path)) {
-      throw Failure{2, "--record " + path +
+      throw Failure{2, "--record " + OneLine(path) +
                            ": give a directory ending in / for PNG frames, or a video file "
                            "(.mp4, .webm, .mkv, .gif)"};
     }
@@ -187,17 +212,23 @@ int RunProgram(int argc, const char* const* argv, const BuildVariant& variant,
   const std::string name(variant.Name);
   ParseResult parsed = ParseOptions(argc, argv, name);
   if (parsed.What == ParseResult::Exit) {
-    std::fputs(parsed.Output.c_str(), stdout);
+    if (!parsed.Output.empty()) {
+      if (const int error = WriteToStdout(parsed.Output)) {
+        std::fprintf(stderr, "%s: %s\n", name.c_str(), CannotWriteStdout(error).c_str());
+        return 1;
+      }
+    }
     if (!parsed.Error.empty()) std::fprintf(stderr, "%s\n", parsed.Error.c_str());
     return parsed.ExitCode;
   }
+  // Every message passes through OneLine once more: a lower layer may quote a path raw.
   try {
     return Run(parsed.Opts, variant, hooks);
   } catch (const Failure& f) {
-    std::fprintf(stderr, "%s: %s\n", name.c_str(), f.Message.c_str());
+    std::fprintf(stderr, "%s: %s\n", name.c_str(), OneLine(f.Message).c_str());
     return f.Code;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s: %s\n", name.c_str(), e.what());
+    std::fprintf(stderr, "%s: %s\n", name.c_str(), OneLine(e.what()).c_str());
     return 1;
   }
 }
