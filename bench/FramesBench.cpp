@@ -9,9 +9,11 @@
 #include "geometry/Trig.h"
 #include "scenes/Credits.h"
 #include "scenes/DemoState.h"
+#include "scenes/PlainRules.h"
 #include "scenes/Spiral.h"
 #include "scenes/Tubes.h"
 #include "video/Fades.h"
+#include "video/PlainRules.h"
 
 namespace {
 

@@ -6,12 +6,15 @@
 #include "core/Real.h"
 #include "geometry/Trig.h"
 #include "raster/Line.h"
+#include "raster/PlainRules.h"
 #include "raster/RomText.h"
 #include "raster/RotoZoom.h"
 #include "raster/Shade.h"
 #include "raster/Stretch.h"
+#include "scenes/PlainRules.h"
 #include "scenes/RotoZoomScene.h"
 #include "video/Fades.h"
+#include "video/PlainRules.h"
 #include "video/Video.h"
 
 namespace {

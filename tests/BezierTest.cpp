@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "geometry/Bezier.h"
+#include "geometry/PlainRules.h"
 
 namespace {
 

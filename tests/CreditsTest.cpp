@@ -10,12 +10,13 @@
 
 #include "FrameEnd.h"
 #include "TestSupport.h"
+#include "machine/ExitProgram.h"
+#include "raster/PlainRules.h"
 #include "raster/RomText.h"
 #include "raster/Shade.h"
 #include "raster/Stretch.h"
 #include "scenes/Credits.h"
 #include "scenes/Morph.h"
-#include "machine/ExitProgram.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include "platform/HeadlessPlatform.h"
 #include "video/Fades.h"
+#include "video/PlainRules.h"
 #include "video/Video.h"
 
 namespace {

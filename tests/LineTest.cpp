@@ -7,6 +7,7 @@
 
 #include "core/Real.h"
 #include "raster/Line.h"
+#include "raster/PlainRules.h"
 #include "raster/Shade.h"
 #include "video/Video.h"
 

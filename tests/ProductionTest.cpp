@@ -7,12 +7,14 @@
 
 #include "SceneRun.h"
 #include "core/Random.h"
+#include "machine/ExitProgram.h"
+#include "raster/PlainRules.h"
 #include "raster/RomText.h"
 #include "raster/SegText.h"
 #include "raster/Shade.h"
 #include "raster/Stretch.h"
+#include "scenes/PlainRules.h"
 #include "scenes/Production.h"
-#include "machine/ExitProgram.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 
 #include "SceneRun.h"
 #include "core/Random.h"
+#include "scenes/PlainRules.h"
 #include "scenes/Ribbons.h"
 
 namespace {

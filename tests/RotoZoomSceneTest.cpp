@@ -7,6 +7,7 @@
 #include "SceneRun.h"
 #include "core/Random.h"
 #include "raster/RotoZoom.h"
+#include "scenes/PlainRules.h"
 #include "scenes/RotoZoomScene.h"
 
 namespace {

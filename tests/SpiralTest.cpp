@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "SceneRun.h"
+#include "scenes/PlainRules.h"
 #include "scenes/Spiral.h"
 #include "video/Fades.h"
 

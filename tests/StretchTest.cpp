@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "raster/PlainRules.h"
 #include "raster/Stretch.h"
 #include "video/Video.h"
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "SceneRun.h"
+#include "scenes/PlainRules.h"
 #include "scenes/Tubes.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/LineSteps.h"
+#include "geometry/PlainRules.h"
 
 namespace {
 

@@ -31,9 +31,6 @@ using BezierTrace = std::array<Pen, kBezierSteps + 1>;
 // columns 0..319 or above row 0 are not stored.
 void EdgeLine(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
               EdgeTable& edgeTab);
-// The same with each offset the stored real quotient, as the integer steps are checked.
-void EdgeLinePlain(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
-                   EdgeTable& edgeTab);
 
 // r := the point at fraction t of the way from a to b; r may alias a or b.
 void LerpPoint(Point2 a, Point2 b, Real t, Point2& r);
@@ -41,8 +38,6 @@ void LerpPoint(Point2 a, Point2 b, Real t, Point2& r);
 // The pen positions of the curve through the first bezierCount points. A count above 32
 // acts as 32; a count of 0 acts as 1.
 BezierTrace TraceBezier(const ControlPoints& bezierPoints, std::uint8_t bezierCount);
-// The same, both coordinates stepped together as the demo does, as the fast one is checked.
-BezierTrace TraceBezierPlain(const ControlPoints& bezierPoints, std::uint8_t bezierCount);
 
 // Writes the curve into edgeTab as 60 segments; a count of 0 writes nothing. Columns the
 // curve does not reach keep what they held.

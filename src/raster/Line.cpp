@@ -1,6 +1,7 @@
 #include "raster/Line.h"
 
 #include "core/LineSteps.h"
+#include "raster/PlainRules.h"
 #include "raster/Shade.h"
 #include "video/Video.h"
 

@@ -12,8 +12,3 @@ void DrawLine(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2
 // Shades each pixel of the line toward target by level, each exactly once.
 void DrawLineShaded(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
                     std::uint8_t target, std::uint8_t level, Surface& surface);
-// The same two with each offset the stored real quotient, as the integer steps are checked.
-void DrawLinePlain(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
-                   std::uint8_t colour, Surface& surface);
-void DrawLineShadedPlain(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
-                         std::uint8_t target, std::uint8_t level, Surface& surface);

@@ -10,7 +10,8 @@
 // Writes every pixel of dest. The picture repeats past the source's right and bottom edges.
 void RotoZoom(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
               std::int16_t angle, const Surface& source, Surface& dest);
-// The same, each sample turned by RotatePoint and each pixel put, as the fast one is checked.
+// The rule as it reads, each sample turned by RotatePoint and each pixel put: the fast one
+// is checked against it, and it is what runs when the source is the destination.
 void RotoZoomPlain(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
                    std::int16_t angle, const Surface& source, Surface& dest);
 

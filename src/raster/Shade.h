@@ -5,7 +5,7 @@
 
 #include "machine/Surface.h"
 
-// The same in extended-precision arithmetic, as the table behind ShadeColor is built.
+// The rule in extended-precision arithmetic: the table behind ShadeColor is built from it.
 std::uint8_t ShadeColorPlain(std::uint8_t current, std::uint8_t target, std::uint8_t level);
 
 // Every pixel of the soft effects is shaded: the real arithmetic is looked up, computed

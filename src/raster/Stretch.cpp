@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/Int16.h"
+#include "raster/PlainRules.h"
 #include "raster/Shade.h"
 #include "video/Video.h"
 

@@ -18,14 +18,6 @@ void StretchRow(std::int16_t srcLeft, std::int16_t srcRight, std::int16_t srcY,
 void StretchColumns(std::int16_t srcTop, std::int16_t srcBottom, std::int16_t dstTop,
                     std::int16_t dstBottom, const Surface& source, Surface& dest);
 
-// StretchColumn and StretchRow with each pixel's source positions computed where it is
-// drawn, as the fast ones are checked. The fast ones keep the positions of recent spans.
-void StretchColumnPlain(std::int16_t srcX, std::int16_t srcTop, std::int16_t srcBottom,
-                        std::int16_t dstX, std::int16_t dstTop, std::int16_t dstBottom,
-                        const Surface& source, Surface& dest);
-void StretchRowPlain(std::int16_t srcLeft, std::int16_t srcRight, std::int16_t srcY,
-                     std::int16_t dstLeft, std::int16_t dstRight, std::int16_t dstY,
-                     const Surface& source, Surface& dest);
 
 // Round(a * (1 - f) + b * f) with f held to 0..1.
 std::uint8_t LerpIndex(std::uint8_t a, std::uint8_t b, Real f);

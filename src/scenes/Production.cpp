@@ -10,6 +10,7 @@
 #include "raster/SegText.h"
 #include "raster/Shade.h"
 #include "raster/Stretch.h"
+#include "scenes/PlainRules.h"
 #include "scenes/RampFade.h"
 #include "video/Video.h"
 

@@ -15,8 +15,6 @@ void PlayProduction(DemoState& state);
 // The soft glow around the centre: indices 33 at the middle falling to 0, and a few
 // indices 250..255 (black here) in the far corners.
 void DrawBackdrop(Surface& page);
-// The same with the extended-precision root for every pixel, as the fast one is checked.
-void DrawBackdropPlain(Surface& page);
 // Eight unlit 8s, a lighter copy offset by one pixel under the dark main one. At level 63
 // it erases whatever the display showed.
 void DrawUnlitDisplay(std::uint8_t level, Surface& page);

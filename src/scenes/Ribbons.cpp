@@ -6,6 +6,7 @@
 #include "geometry/Bezier.h"
 #include "raster/Line.h"
 #include "scenes/Pages.h"
+#include "scenes/PlainRules.h"
 #include "scenes/Waves.h"
 #include "video/Video.h"
 

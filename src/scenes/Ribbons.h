@@ -26,5 +26,3 @@ void PlayRibbonsFrame(DemoState& state, RibbonsRun& run);
 bool RibbonsDone(const RibbonsRun& run);
 // Every pixel one frame darker: 5 steps down its own ramp, no lower than the ramp's base.
 void FadeRibbonTrails(Surface& page);
-// The same column by column through the clipped pixel access, as the fast one is checked.
-void FadeRibbonTrailsPlain(Surface& page);

@@ -5,6 +5,7 @@
 
 #include "core/Random.h"
 #include "raster/RotoZoom.h"
+#include "scenes/PlainRules.h"
 #include "video/Video.h"
 
 namespace {

@@ -9,8 +9,6 @@ void PlayRotoZoom(DemoState& state);
 
 // Interfering waves whose values run from -320 to 320 and wrap through all 256 indices.
 void DrawWavePicture(Surface& page);
-// The same, every value from the library's sine, as the fast one is checked.
-void DrawWavePicturePlain(Surface& page);
 
 // The corner of the 100 x 100 window shown and the diagonal it drifts along:
 // D = 1, 2, 3, 4 for (+1, +1), (+1, -1), (-1, -1), (-1, +1).

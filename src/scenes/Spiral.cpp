@@ -4,6 +4,7 @@
 #include "geometry/Trig.h"
 #include "raster/Shade.h"
 #include "scenes/Pages.h"
+#include "scenes/PlainRules.h"
 #include "scenes/RampFade.h"
 #include "video/Fades.h"
 #include "video/Video.h"

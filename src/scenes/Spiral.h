@@ -44,8 +44,6 @@ class SpiralDotTable {
 
 // Every dot of the frame that motion has reached, ring by ring.
 void DrawSpiralDots(const SpiralMotion& motion, SpiralDotTable& table, Surface& page);
-// The same, each dot placed by PlaceSpiralDot, as the table is checked.
-void DrawSpiralDotsPlain(const SpiralMotion& motion, Surface& page);
 
 // The spinning spiral of dots that fades in and out twice and curls.
 void PlaySpiral(DemoState& state);

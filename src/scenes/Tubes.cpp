@@ -6,6 +6,7 @@
 #include "raster/Line.h"
 #include "raster/Line3D.h"
 #include "scenes/Pages.h"
+#include "scenes/PlainRules.h"
 #include "video/Video.h"
 
 namespace {

@@ -16,16 +16,12 @@ using TubeCentres = std::array<Point3, kFieldPoints>;
 void MoveTubes(std::int32_t n, TubeCentres& centres);
 // The four long edges of one tube, from its near end at the centre's depth to 0.45 beyond.
 void DrawTubeEdges(const Point3& centre, Surface& page);
-// The same, every segment through DrawLine3D, as the fast one is checked.
-void DrawTubeEdgesPlain(const Point3& centre, Surface& page);
 // The bright square at a tube's near end.
 void DrawNearSquare(const Point3& centre, Surface& page);
 // Every tube's long edges, then every near square on top.
 void DrawTubes(const TubeCentres& centres, Surface& page);
 // The worn picture: darker even rows, noisy odd rows, one Random (20) for every pixel.
 void AddNoise(Surface& page);
-// The same, one Random (20) and one clipped pixel at a time, as the fast one is checked.
-void AddNoisePlain(Surface& page);
 // The top and bottom 64 rows darken toward the edges, down to black on rows 0 and 199.
 void FadeTopAndBottom(Surface& page);
 

@@ -1,5 +1,6 @@
 #include "video/Fades.h"
 
+#include "video/PlainRules.h"
 #include "video/Video.h"
 
 namespace {

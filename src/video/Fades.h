@@ -13,5 +13,3 @@ void FadeToInverse(PaletteTable& pal);
 void FadeToBlack(PaletteTable& pal);
 // Lowers every non-zero pixel by amount, stopping at 0; colour 0 is never written.
 void DarkenPage(std::uint8_t amount, Surface& surface);
-// The same column by column through the clipped pixel access, as the fast one is checked.
-void DarkenPagePlain(std::uint8_t amount, Surface& surface);
