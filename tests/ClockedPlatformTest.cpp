@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "machine/ExitProgram.h"
 #include "platform/ClockedPlatform.h"
 #include "platform/Signals.h"
-#include "machine/ExitProgram.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "TempFiles.h"
 #include "TestSupport.h"
-#include "platform/ClockedPlatform.h"
 #include "output/FrameLog.h"
+#include "platform/ClockedPlatform.h"
 
 namespace fs = std::filesystem;
 

@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "geometry/Point3.h"
-#include "raster/Line3D.h"
 #include "geometry/Trig.h"
 #include "raster/Line.h"
+#include "raster/Line3D.h"
 
 namespace {
 

@@ -1,12 +1,14 @@
-#include "core/Real.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "core/Real.h"
+
 namespace {
 
-Ext Pow2(int e) { return std::ldexp(Ext(1), e); }
+Ext Pow2(int e) {
+  return std::ldexp(Ext(1), e);
+}
 
 TEST(Real, StoresRoundToFortyBitsWithTiesAwayFromZero) {
   struct Case {
@@ -19,16 +21,16 @@ TEST(Real, StoresRoundToFortyBitsWithTiesAwayFromZero) {
       {1, 1},
       {Pow2(100), Pow2(100)},
       {Pow2(-100), Pow2(-100)},
-      {1 + ulp1 / 2, 1 + ulp1},               // a tie goes away from zero ...
-      {-(1 + ulp1 / 2), -(1 + ulp1)},         // ... on both sides
-      {Pow2(40) + 1, Pow2(40) + 2},           // ... even where the even neighbour is below
+      {1 + ulp1 / 2, 1 + ulp1},        // a tie goes away from zero ...
+      {-(1 + ulp1 / 2), -(1 + ulp1)},  // ... on both sides
+      {Pow2(40) + 1, Pow2(40) + 2},    // ... even where the even neighbour is below
       {-(Pow2(40) + 1), -(Pow2(40) + 2)},
-      {1 + ulp1 / 2 - Pow2(-63), 1},          // just below the tie
-      {1 + ulp1 / 2 + Pow2(-62), 1 + ulp1},   // just above it
-      {Pow2(40) - 1, Pow2(40) - 1},           // forty bits fit
-      {2 - Pow2(-41), 2},                     // rounding up carries into the exponent
-      {Pow2(-128), Pow2(-128)},               // the smallest stored magnitude
-      {Pow2(-129), 0},                        // below it: zero, no subnormals
+      {1 + ulp1 / 2 - Pow2(-63), 1},         // just below the tie
+      {1 + ulp1 / 2 + Pow2(-62), 1 + ulp1},  // just above it
+      {Pow2(40) - 1, Pow2(40) - 1},          // forty bits fit
+      {2 - Pow2(-41), 2},                    // rounding up carries into the exponent
+      {Pow2(-128), Pow2(-128)},              // the smallest stored magnitude
+      {Pow2(-129), 0},                       // below it: zero, no subnormals
       {-Pow2(-130), 0},
   };
   for (const Case& c : cases) {
@@ -57,7 +59,7 @@ TEST(Real, RoundGoesToEvenAndTruncDropsTheFraction) {
     std::int64_t Round, Trunc;
   };
   const Case cases[] = {
-      {0.5L, 0, 0},   {1.5L, 2, 1},    {2.5L, 2, 2},   {-0.5L, 0, 0},  {-1.5L, -2, -1},
+      {0.5L, 0, 0},    {1.5L, 2, 1},    {2.5L, 2, 2},    {-0.5L, 0, 0}, {-1.5L, -2, -1},
       {-2.5L, -2, -2}, {2.4999L, 2, 2}, {-1.7L, -2, -1}, {1.7L, 2, 1},  {100000.5L, 100000, 100000},
   };
   for (const Case& c : cases) {
@@ -95,10 +97,17 @@ TEST(Real, BitRoundingAgreesWithThePlainRule) {
     // Significands with every tail: random, exact ties, one below and above a tie.
     std::uint64_t m = r | (std::uint64_t{1} << 63);
     switch (i % 4) {
-      case 1: m = (m & ~0xffffffull) | 0x800000; break;
-      case 2: m = (m & ~0xffffffull) | 0x7fffff; break;
-      case 3: m = (m & ~0xffffffull) | 0x800001; break;
-      default: break;
+      case 1:
+        m = (m & ~0xffffffull) | 0x800000;
+        break;
+      case 2:
+        m = (m & ~0xffffffull) | 0x7fffff;
+        break;
+      case 3:
+        m = (m & ~0xffffffull) | 0x800001;
+        break;
+      default:
+        break;
     }
     int e = static_cast<int>(next() % 300) - 150;  // across both ends of the range
     Ext v = std::ldexp(static_cast<Ext>(m), e - 63);

@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
+#include "machine/ExitProgram.h"
 #include "platform/SdlPlatform.h"
 #include "platform/Signals.h"
-#include "machine/ExitProgram.h"
 
 namespace {
 

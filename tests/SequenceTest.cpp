@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "machine/ExitProgram.h"
 #include "scenes/Demo.h"
 #include "scenes/Sequence.h"
 #include "scenes/Title.h"
-#include "machine/ExitProgram.h"
 
 namespace {
 

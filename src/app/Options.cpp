@@ -262,7 +262,7 @@ std::string Help(const CLI::App& app, const std::string& programName) {
 // CLI11 says "--seed: 1 required N missing"; a person reads "--seed N: the value is
 // missing" more easily.
 std::string UsageError(const CLI::ParseError& e) {
-  const std::string what = e.what();
+  std::string what = e.what();
   const std::size_t colon = what.find(": 1 required ");
   const std::string tail = " missing";
   if (dynamic_cast<const CLI::ArgumentMismatch*>(&e) != nullptr && colon != std::string::npos &&

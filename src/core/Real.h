@@ -40,10 +40,10 @@ inline double RoundToReal(Ext value) {
 class Real {
  public:
   constexpr Real() = default;
-  Real(Ext value) : value_(RoundToReal(value)) {}  // NOLINT: implicit, reads like the formula
+  Real(Ext value) : value_(RoundToReal(value)) {}     // NOLINT: implicit, reads like the formula
   Real(double value) : value_(RoundToReal(value)) {}  // NOLINT
-  Real(int value) : value_(RoundToReal(value)) {}  // NOLINT
-  operator Ext() const { return value_; }  // NOLINT: exact
+  Real(int value) : value_(RoundToReal(value)) {}     // NOLINT
+  operator Ext() const { return value_; }             // NOLINT: exact
   Real& operator=(Ext value) {
     value_ = RoundToReal(value);
     return *this;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-
 namespace {
 
 // Linear filtering of the prescaled picture, sampled at output pixel centres with the edges

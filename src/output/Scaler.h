@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "output/WindowGeometry.h"
 #include "machine/Surface.h"
+#include "output/WindowGeometry.h"
 
 // Where a window's 32-bit pixels keep their 8-bit channels.
 struct PixelPacking {

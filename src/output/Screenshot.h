@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "output/WindowGeometry.h"
 #include "machine/Surface.h"
+#include "output/WindowGeometry.h"
 
 // The picture enlarged the way the window draws it: by whole pixels to `prescale`, then
 // smoothed linearly to `size`. Three bytes (r, g, b) a pixel, rows from the top.

@@ -16,7 +16,6 @@
 #include <utility>
 #include <vector>
 
-
 namespace {
 
 std::string Extension(const std::string& path) {
@@ -126,14 +125,14 @@ std::string VideoSink::FindFfmpeg(const std::string& program) {
   for (;;) {
     const std::size_t end = std::min(dirs.find(':', begin), dirs.size());
     const std::string dir = dirs.substr(begin, end - begin);
-    const std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + program;
+    std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + program;
     if (IsExecutableFile(candidate)) return candidate;
     if (end == dirs.size()) return {};
     begin = end + 1;
   }
 }
 
-VideoSink::VideoSink(std::string path, int width, int height, std::string ffmpeg)
+VideoSink::VideoSink(std::string path, int width, int height, const std::string& ffmpeg)
     : path_(std::move(path)) {
   if (!IsVideoPath(path_)) {
     throw std::runtime_error("not a video file name (.mp4 .webm .mkv .gif): " + path_);
@@ -150,6 +149,7 @@ void VideoSink::Start(const std::string& ffmpeg, int width, int height) {
   std::signal(SIGPIPE, SIG_IGN);
   std::vector<std::string> args = FfmpegArguments(ffmpeg, path_, width, height);
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
 

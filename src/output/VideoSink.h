@@ -20,7 +20,7 @@ class VideoSink : public FrameSink {
 
   // Starts ffmpeg writing path at width x height (see WindowSizeFor). Throws
   // std::runtime_error when the extension is not a video's or ffmpeg cannot be started.
-  VideoSink(std::string path, int width, int height, std::string ffmpeg = "ffmpeg");
+  VideoSink(std::string path, int width, int height, const std::string& ffmpeg = "ffmpeg");
   // Waits for ffmpeg to finish the file; never throws.
   ~VideoSink() override;
   VideoSink(const VideoSink&) = delete;

@@ -4,8 +4,8 @@
 #include <stdexcept>
 #include <utility>
 
-#include "platform/Signals.h"
 #include "machine/ExitProgram.h"
+#include "platform/Signals.h"
 
 std::int64_t NextRefreshAfter(std::int64_t t) {
   std::int64_t n = t < 0 ? 0 : t * 70 / 1'000'000'000;
@@ -54,8 +54,8 @@ void ClockedPlatform::SetUnseen(bool unseen) {
   if (unseen == unseen_) return;
   unseen_ = unseen;
   if (unseen) {
-    unseenNs_ = (std::max<std::int64_t>(NowNs(), 0) + kWholePhaseNs - 1) / kWholePhaseNs *
-                kWholePhaseNs;
+    unseenNs_ =
+        (std::max<std::int64_t>(NowNs(), 0) + kWholePhaseNs - 1) / kWholePhaseNs * kWholePhaseNs;
     shownScript_ = std::exchange(script_, AutomaticTitleKey());
     for (ScriptedKey& key : script_) key.TimeNs += unseenNs_;
     std::swap(shownNext_, nextScripted_);

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "machine/FrameSink.h"
+#include "machine/Platform.h"
 #include "platform/KeyQueue.h"
 #include "platform/KeyScript.h"
-#include "machine/Platform.h"
 
 // Refresh n falls at exactly n / 70 s of the display clock.
 constexpr std::int64_t RefreshTimeNs(std::int64_t n) {

@@ -47,14 +47,17 @@ struct NamedSdlKey {
   std::string_view Name;
 };
 constexpr NamedSdlKey kExtendedKeys[] = {
-    {SDLK_UP, "up"},         {SDLK_DOWN, "down"},         {SDLK_LEFT, "left"},
-    {SDLK_RIGHT, "right"},   {SDLK_HOME, "home"},         {SDLK_END, "end"},
-    {SDLK_PAGEUP, "pageup"}, {SDLK_PAGEDOWN, "pagedown"}, {SDLK_INSERT, "insert"},
-    {SDLK_DELETE, "delete"}, {SDLK_F1, "f1"},             {SDLK_F2, "f2"},
-    {SDLK_F3, "f3"},         {SDLK_F4, "f4"},             {SDLK_F5, "f5"},
-    {SDLK_F6, "f6"},         {SDLK_F7, "f7"},             {SDLK_F8, "f8"},
-    {SDLK_F9, "f9"},         {SDLK_F10, "f10"},           {SDLK_F11, "f11"},
-    {SDLK_F12, "f12"},
+    {SDLK_UP, "up"},         {SDLK_DOWN, "down"},
+    {SDLK_LEFT, "left"},     {SDLK_RIGHT, "right"},
+    {SDLK_HOME, "home"},     {SDLK_END, "end"},
+    {SDLK_PAGEUP, "pageup"}, {SDLK_PAGEDOWN, "pagedown"},
+    {SDLK_INSERT, "insert"}, {SDLK_DELETE, "delete"},
+    {SDLK_F1, "f1"},         {SDLK_F2, "f2"},
+    {SDLK_F3, "f3"},         {SDLK_F4, "f4"},
+    {SDLK_F5, "f5"},         {SDLK_F6, "f6"},
+    {SDLK_F7, "f7"},         {SDLK_F8, "f8"},
+    {SDLK_F9, "f9"},         {SDLK_F10, "f10"},
+    {SDLK_F11, "f11"},       {SDLK_F12, "f12"},
 };
 
 // A window key held down acts once: no flicker, no pile of pictures.

@@ -1,3 +1,5 @@
+#include "platform/PsfFont.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -8,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/PsfFont.h"
 #include "core/OneLine.h"
 
 namespace {

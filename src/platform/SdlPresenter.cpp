@@ -169,7 +169,7 @@ void SdlPresenter::Upload() {
   const PackedColours argb = PackColours(pictureDac_, PixelPacking{});
   for (int y = 0; y < kScreenHeight; ++y) {
     auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) + y * pitch);
-    const std::uint8_t* from = &picture_.Pixels[static_cast<std::size_t>(y * kScreenWidth)];
+    const std::uint8_t* from = &picture_.Pixels[static_cast<std::size_t>(y) * kScreenWidth];
     for (int x = 0; x < kScreenWidth; ++x) row[x] = argb[from[x]];
   }
   SDL_UnlockTexture(screenTexture_);

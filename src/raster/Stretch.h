@@ -18,6 +18,5 @@ void StretchRow(std::int16_t srcLeft, std::int16_t srcRight, std::int16_t srcY,
 void StretchColumns(std::int16_t srcTop, std::int16_t srcBottom, std::int16_t dstTop,
                     std::int16_t dstBottom, const Surface& source, Surface& dest);
 
-
 // Round(a * (1 - f) + b * f) with f held to 0..1.
 std::uint8_t LerpIndex(std::uint8_t a, std::uint8_t b, Real f);

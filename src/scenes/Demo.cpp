@@ -4,10 +4,10 @@
 
 #include "core/Random.h"
 #include "geometry/Trig.h"
+#include "machine/ExitProgram.h"
 #include "machine/Platform.h"
 #include "scenes/Sequence.h"
 #include "scenes/Title.h"
-#include "machine/ExitProgram.h"
 #include "video/Video.h"
 
 namespace {

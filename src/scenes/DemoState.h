@@ -8,8 +8,8 @@
 #include "geometry/Bezier.h"
 #include "geometry/Point3.h"
 #include "geometry/Shapes.h"
-#include "video/Palette.h"
 #include "machine/Surface.h"
+#include "video/Palette.h"
 
 constexpr int kWaves = 30;
 constexpr int kFieldPoints = 500;

@@ -100,6 +100,9 @@ void DrawBackdrop(Surface& page) {
   for (int y = 0; y <= kMaxY; ++y) {
     for (int x = 0; x <= kMaxX; ++x) {
       const int n = (100 - y) * (100 - y) + (160 - x) * (160 - x);
+      // The root of a whole number is whole or irrational, never a half, so adding a half
+      // and truncating rounds it as Round does.
+      // NOLINTNEXTLINE(bugprone-incorrect-roundings)
       const auto d = static_cast<int>(std::sqrt(static_cast<double>(n)) + 0.5);
       page.Pixels[kScreenWidth * y + x] = levels[d];
     }

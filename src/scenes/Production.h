@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "scenes/DemoState.h"
 #include "machine/Surface.h"
+#include "scenes/DemoState.h"
 
 // The production credit, the settling digits, the title word, the stretched texts and
 // the dedication.

@@ -12,7 +12,9 @@ constexpr std::int32_t kFrames = 420;
 constexpr std::int32_t kWireFrom = 208;
 
 // The dots fade in and out, then the wire frame does.
+// The stretches keep the order they have in the scene, though two pairs do the same.
 void StepPalette(std::int32_t n, PaletteTable& pal) {
+  // NOLINTBEGIN(bugprone-branch-clone)
   if (n <= 63) {
     StepRampUp(pal);
   } else if (n >= 144 && n <= 208) {
@@ -22,6 +24,7 @@ void StepPalette(std::int32_t n, PaletteTable& pal) {
   } else if (n >= 358) {
     StepRampDown(pal);
   }
+  // NOLINTEND(bugprone-branch-clone)
 }
 
 void DrawRingDots(std::int16_t lat, std::int16_t spinZ, std::int16_t spinX, std::uint8_t size,
@@ -49,14 +52,14 @@ void DrawRingLines(std::int16_t lat, std::int16_t spinZ, std::int16_t spinX, std
 
 }  // namespace
 
-void StepPulse(SpherePulse& s) {
-  if (s.Rising) ++s.Pulse;
-  if (s.Pulse >= 40) {
-    s.Rising = false;
-    s.Pulse = 40;
+void StepPulse(SpherePulse& pulse) {
+  if (pulse.Rising) ++pulse.Pulse;
+  if (pulse.Pulse >= 40) {
+    pulse.Rising = false;
+    pulse.Pulse = 40;
   }
-  if (!s.Rising) --s.Pulse;
-  if (s.Pulse == 0) s.Rising = true;
+  if (!pulse.Rising) --pulse.Pulse;
+  if (pulse.Pulse == 0) pulse.Rising = true;
 }
 
 void DrawSphere(std::int32_t n, std::int16_t spinA, std::int16_t spinB, std::uint8_t pulse,

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "scenes/DemoState.h"
 #include "machine/Surface.h"
+#include "scenes/DemoState.h"
 
 // The swell of the sphere: Pulse / 500 + 0.02 is its radius.
 struct SpherePulse {

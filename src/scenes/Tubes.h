@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "geometry/Point3.h"
-#include "scenes/DemoState.h"
 #include "machine/Surface.h"
+#include "scenes/DemoState.h"
 
 constexpr int kTubes = 70;
 

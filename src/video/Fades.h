@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "video/Palette.h"
 #include "machine/Surface.h"
+#include "video/Palette.h"
 
 // Turns every palette entry into its complement, one unit a step over 63 steps. Saves the
 // palette as it was in pal's table; leaves entry 255's final components in its Dac bytes.

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "machine/Machine.h"
 #include "machine/ExitProgram.h"
 #include "machine/Keys.h"
+#include "machine/Machine.h"
 
 void SetGraphMode() {
   FillPage(0, Screen);
