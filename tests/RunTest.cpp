@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -181,8 +184,164 @@ TEST(Run, HelpIsOneScreenWithinEightyColumns) {
   }
   for (const char* part :
        {"--scale N ", "--keys SCRIPT ", "--record DIR/|FILE ", "--from SCENE ", "--frame-log FILE ",
-        "--benchmark-json FILE", "implies --benchmark", "F12 ", "128+N "}) {
+        "--benchmark-json FILE", "implies --benchmark", "--overwrite ", "F12 ", "128+N "}) {
     EXPECT_NE(help.Out.find(part), std::string::npos) << part;
+  }
+}
+
+// A scratch tree for the output-path cases: a frames directory holding a frame of an
+// earlier run and a note, a font, a plain file.
+struct OutputTree {
+  TempDir Dir{"outputs"};
+  std::string At(const std::string& name) const { return (Dir.Path() / name).string(); }
+  OutputTree() {
+    std::filesystem::create_directory(Dir.Path() / "lg");
+    std::ofstream(At("lg/000001.png")) << "old frame";
+    std::ofstream(At("lg/notes.txt")) << "mine";
+    std::ofstream(At("f.psf")) << "font";
+    std::ofstream(At("file")) << "plain";
+  }
+  // Every file below the tree with its contents, to see that nothing was touched.
+  std::vector<std::string> Listing() const {
+    std::vector<std::string> listing;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(Dir.Path())) {
+      listing.push_back(e.path().string() + "=" + (e.is_regular_file() ? Slurp(e.path()) : "dir"));
+    }
+    std::sort(listing.begin(), listing.end());
+    return listing;
+  }
+};
+
+// Arguments with each "@" replaced by the tree's path.
+std::vector<std::string> InTree(const OutputTree& tree, const std::vector<std::string>& args) {
+  std::vector<std::string> expanded;
+  for (std::string arg : args) {
+    if (!arg.empty() && arg[0] == '@') arg = tree.At(arg.substr(1));
+    expanded.push_back(arg);
+  }
+  return expanded;
+}
+
+Outcome RunWith(const std::vector<std::string>& args) {
+  std::vector<const char*> argv;
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  return RunWith(kFrant, argv);
+}
+
+// Colliding outputs once corrupted each other with exit 0, and a missing directory was
+// found only after the demo had started. Each is now refused before anything is written.
+TEST(Run, OutputPathsAreCheckedBeforeAnythingRuns) {
+  struct Case {
+    std::vector<std::string> Args;
+    std::vector<std::string> Says;
+  };
+  const std::string control = "@no\nb\x1b[31mRED\x07";
+  const Case cases[] = {
+      {{"--record", "@same.mp4", "--frame-log", "@same.mp4"},
+       {"--frame-log ", "same.mp4 would overwrite --record ", "a file of its own"}},
+      {{"--record", "@new/", "--frame-log", "@new/000005.png"},
+       {"new/000005.png is inside the frames directory of --record "}},
+      {{"--record", "@lg/", "--overwrite", "--frame-log", "@lg/run.log"}, {"inside the frames"}},
+      {{"--benchmark-json", "@x", "--frame-log", "@./lg/../x"}, {"would overwrite --frame-log"}},
+      {{"--frame-log", "@f.psf", "--font", "@f.psf"}, {"would overwrite the font of --font"}},
+      {{"--benchmark-json", "@f.psf", "--font", "@lg/../f.psf"}, {"overwrite the font"}},
+      {{"--record", "@nonexistent-dir/x.mp4"}, {"nonexistent-dir does not exist"}},
+      {{"--record", "@a/b/"}, {"a does not exist", "only the frames directory itself is made"}},
+      {{"--frame-log", "@nodir/a.log"}, {"nodir does not exist"}},
+      {{"--benchmark-json", "@nodir/b.json"}, {"--benchmark-json ", "nodir does not exist"}},
+      {{"--frame-log", "@file/a.log"}, {"file is not a directory"}},
+      {{"--record", "@file/"}, {"is not a directory"}},
+      {{"--frame-log", "@lg"}, {"is a directory; give a file name"}},
+      {{"--benchmark-json", "@lg/"}, {"give a file name, not a directory"}},
+      {{"--record", "@lg/"}, {"already holds 1 numbered frame of another run", "--overwrite"}},
+      {{"--record", "@lg"}, {"already holds 1 numbered frame"}},
+      {{"--record", "@frames"}, {"give a directory ending in /", ".mp4"}},
+      {{"--frame-log", control + "/x"}, {"no\\nb\\x1b[31mRED\\x07 does not exist"}},
+      {{"--record", control + "/x.mp4"}, {"no\\nb\\x1b[31mRED\\x07 does not exist"}},
+      {{"--benchmark-json", control + "/x"}, {"no\\nb\\x1b[31mRED\\x07 does not exist"}},
+  };
+  for (const Case& c : cases) {
+    const OutputTree tree;
+    const std::vector<std::string> before = tree.Listing();
+    std::vector<std::string> args = InTree(tree, c.Args);
+    args.insert(args.begin(), {"--headless", "--keys", "0.1:esc"});
+    const Outcome o = RunWith(args);
+    EXPECT_EQ(o.Code, 2) << c.Says[0] << ": " << o.Err;
+    EXPECT_EQ(Lines(o.Err), 1) << o.Err;
+    EXPECT_EQ(o.Err.find_first_of("\x1b\x07"), std::string::npos) << o.Err;
+    for (const std::string& part : c.Says) EXPECT_NE(o.Err.find(part), std::string::npos) << o.Err;
+    EXPECT_EQ(tree.Listing(), before) << c.Says[0];
+  }
+}
+
+TEST(Run, OutputsThatDoNotCollideAreLeftAlone) {
+  const std::vector<std::string> good[] = {
+      {"--frame-log", "/dev/null", "--benchmark-json", "/dev/null"},
+      {"--record", "@new/", "--frame-log", "@new.log"},
+      {"--record", "@lg/", "--overwrite", "--frame-log", "@lg.log"},
+      {"--frame-log", "@file"},
+  };
+  for (const std::vector<std::string>& g : good) {
+    const OutputTree tree;
+    std::vector<std::string> args = InTree(tree, g);
+    args.insert(args.begin(), {"--headless", "--keys", "0.1:esc"});
+    const Outcome o = RunWith(args);
+    EXPECT_EQ(o.Code, 0) << g[1] << ": " << o.Err;
+  }
+}
+
+// A frames directory once kept the frames of a longer run beside the new ones.
+TEST(Run, OverwriteReplacesTheNumberedFramesOnly) {
+  const OutputTree tree;
+  for (const char* name :
+       {"lg/9999999.png", "lg/000002.png.tmp", "lg/12345.png", "lg/000003.jpg"}) {
+    std::ofstream(tree.At(name)) << "x";
+  }
+  const Outcome o =
+      RunWith({"--headless", "--keys", "0.05:esc", "--record", tree.At("lg/"), "--overwrite"});
+  ASSERT_EQ(o.Code, 0) << o.Err;
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(tree.At("lg"))) {
+    names.push_back(e.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  const std::vector<std::string> want = {"000000.png", "000001.png", "000002.png", "000003.jpg",
+                                         "000003.png", "12345.png",  "notes.txt"};
+  EXPECT_EQ(names, want);
+  EXPECT_NE(Slurp(tree.At("lg/000001.png")), "old frame");
+  EXPECT_EQ(Slurp(tree.At("lg/notes.txt")), "mine");
+}
+
+// Root may write anywhere, so the unwritable cases run the program as nobody when the
+// suite runs as root.
+TEST(Run, UnwritableDirectoriesAreFoundBeforeTheRun) {
+  std::vector<std::string> prefix;
+  if (geteuid() == 0) {
+    if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "root, and no setpriv";
+    prefix = {"--reuid=65534", "--regid=65534", "--clear-groups", FRANT_BINARY};
+  }
+  const OutputTree tree;
+  std::filesystem::permissions(tree.Dir.Path(), std::filesystem::perms::all);
+  std::filesystem::create_directory(tree.At("ro"));
+  std::filesystem::permissions(
+      tree.At("ro"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
+                         std::filesystem::perms::group_read | std::filesystem::perms::group_exec |
+                         std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
+  const std::vector<std::string> cases[] = {
+      {"--record", tree.At("ro/x.mp4")},
+      {"--record", tree.At("ro/frames/")},
+      {"--record", tree.At("ro/")},
+      {"--frame-log", tree.At("ro/a.log")},
+      {"--benchmark-json", tree.At("ro/b.json")},
+  };
+  for (const std::vector<std::string>& c : cases) {
+    std::vector<std::string> args = prefix;
+    args.insert(args.end(), {"--headless", "--keys", "0.1:esc"});
+    args.insert(args.end(), c.begin(), c.end());
+    const RunResult r = RunBinary(prefix.empty() ? FRANT_BINARY : "/usr/bin/setpriv", args);
+    EXPECT_EQ(r.Code, 2) << c[1] << ": " << r.Err;
+    EXPECT_EQ(Lines(r.Err), 1) << r.Err;
+    EXPECT_NE(r.Err.find("Permission denied"), std::string::npos) << r.Err;
   }
 }
 

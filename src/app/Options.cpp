@@ -153,6 +153,9 @@ void AddRecording(CLI::App& app, Options& o) {
       ->type_name("DIR/|FILE")
       ->check(NotEmpty("a directory ending in / or a video file"))
       ->group(kRecording);
+  app.add_flag("--overwrite", o.Overwrite,
+               "let --record DIR/ first remove the numbered frames in DIR")
+      ->group(kRecording);
   app.add_option("--frame-log", o.FrameLog,
                  "a line per refresh: index, ms, hashes of screen and palette")
       ->type_name("FILE")

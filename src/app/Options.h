@@ -13,6 +13,7 @@ struct Options {
   bool Headless = false;
   std::optional<std::string> Keys;
   std::optional<std::string> Record;
+  bool Overwrite = false;  // --record DIR/ may replace the numbered frames already there
   std::optional<std::string> FrameLog;
   std::optional<std::uint32_t> Seed;
   std::optional<std::string> Font;

@@ -13,6 +13,7 @@
 
 #include "app/Benchmark.h"
 #include "app/Options.h"
+#include "app/OutputPaths.h"
 #include "core/OneLine.h"
 #include "output/FrameLog.h"
 #include "output/PngSink.h"
@@ -146,6 +147,8 @@ void AddSinks(ClockedPlatform& platform, const Options& o, const std::string& ff
 }
 
 int Run(const Options& o, const BuildVariant& variant, const RunHooks& hooks) {
+  const std::string badOutput = CheckOutputPaths(o);
+  if (!badOutput.empty()) throw Failure{2, badOutput};
   FontLoadResult font;
   if (o.Font) {
     font = LoadPsfFont(*o.Font);
@@ -159,6 +162,7 @@ int Run(const Options& o, const BuildVariant& variant, const RunHooks& hooks) {
   platform->AddSink(std::make_unique<ProgressSink>(progress));
   // Chosen here rather than at start-up, so that the frame log can say which it was.
   const std::uint32_t seed = o.Seed ? *o.Seed : platform->TimeOfDaySeed();
+  RemoveOldFrames(o);
   AddSinks(*platform, o, ffmpeg, seed);
   InstallExitSignals();
   SceneProgress scenes(progress);
