@@ -181,7 +181,7 @@ std::string CheckOutputPaths(const Options& o) {
   }
   // First, since a collision is the deeper fault: a log inside a frames directory yet to
   // be made is one before it is a log in a missing directory.
-  const std::string collision = Collision(outputs, o);
+  std::string collision = Collision(outputs, o);
   if (!collision.empty()) return collision;
   for (const Output& out : outputs) {
     const std::string why = out.FramesDir ? CheckFramesDir(out, o.Overwrite) : CheckFile(out);
