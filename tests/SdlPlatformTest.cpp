@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "RunBinary.h"
+#include "TempFiles.h"
 #include "machine/ExitProgram.h"
 #include "platform/SdlPlatform.h"
 #include "platform/Signals.h"
@@ -28,15 +30,15 @@ std::uint64_t FakeCounter() {
 }
 
 // The current directory for one test: a fresh one, removed afterwards.
-class TempDir {
+class WorkingDir {
  public:
-  TempDir() {
+  WorkingDir() {
     char name[] = "/tmp/frant-shots-XXXXXX";
     path_ = mkdtemp(name);
     back_ = std::filesystem::current_path();
     std::filesystem::current_path(path_);
   }
-  ~TempDir() {
+  ~WorkingDir() {
     std::filesystem::current_path(back_);
     std::filesystem::remove_all(path_);
   }
@@ -358,7 +360,7 @@ TEST_F(SdlPlatformTest, F12SavesTheLetterboxedPictureAsAnRgbPngUnderAFreshName) 
     screen.Pixels[i] = static_cast<std::uint8_t>((i * 2654435761u >> 13) % 3);
   }
   ShowPicture(*platform);
-  TempDir dir;
+  WorkingDir dir;
   PushKeyDown(SDLK_F12);
   PushKeyDown(SDLK_F12);
   testing::internal::CaptureStderr();
@@ -392,7 +394,7 @@ TEST_F(SdlPlatformTest, F12SavesTheLetterboxedPictureAsAnRgbPngUnderAFreshName) 
 TEST_F(SdlPlatformTest, AScreenshotThatCannotBeSavedIsOneLineAndTheDemoGoesOn) {
   auto platform = Open();
   ASSERT_NE(platform, nullptr);
-  TempDir dir;
+  WorkingDir dir;
   for (bool shown : {false, true}) {
     if (shown) {
       ShowPicture(*platform);
@@ -407,6 +409,59 @@ TEST_F(SdlPlatformTest, AScreenshotThatCannotBeSavedIsOneLineAndTheDemoGoesOn) {
     EXPECT_EQ(said.rfind("frant: no screenshot: ", 0), 0u) << said;
     EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
   }
+}
+
+// The program as started where no display answers: SDL would fall back to a driver that
+// draws into memory, and the demo would play unseen until killed.
+TEST(SdlNoDisplay, WithoutADisplayItSaysSoInOneLineUnlessTheUserNamedTheDriver) {
+  TempDir runtime("sdl_no_display");  // no Wayland socket in it
+  int free = 90;
+  while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(free))) ++free;
+  const std::string noServer = "DISPLAY=:" + std::to_string(free);
+  struct Case {
+    const char* Name;
+    std::vector<std::string> Env;
+    int Code;
+    std::string Says;
+  };
+  const Case cases[] = {
+      {"unset", {"DISPLAY", "WAYLAND_DISPLAY"}, 2, "neither DISPLAY nor WAYLAND_DISPLAY is set"},
+      {"no server",
+       {noServer, "WAYLAND_DISPLAY"},
+       2,
+       "at DISPLAY \":" + std::to_string(free) + "\""},
+      // Named, the drivers that show nothing are the user's choice.
+      {"offscreen named", {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=offscreen"}, 0, ""},
+      {"dummy named", {noServer, "SDL_VIDEODRIVER=dummy"}, 0, ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> env = c.Env;
+    env.push_back("XDG_RUNTIME_DIR=" + runtime.Path().string());
+    if (std::string_view(c.Name).find("named") == std::string_view::npos) {
+      env.push_back("SDL_VIDEODRIVER");
+    }
+    // Escape at once, so that a window that does open ends the run.
+    const RunResult run = RunBinary(FRANT_BINARY, {"--keys", "0:esc"}, env);
+    EXPECT_EQ(run.Code, c.Code) << c.Name << ": " << run.Err;
+    if (c.Code == 0) {
+      EXPECT_EQ(run.Err, "") << c.Name;
+      continue;
+    }
+    EXPECT_EQ(run.Err.rfind("frant: cannot open a window (", 0), 0u) << c.Name << ": " << run.Err;
+    EXPECT_NE(run.Err.find(c.Says), std::string::npos) << c.Name << ": " << run.Err;
+    EXPECT_NE(run.Err.find("use --headless"), std::string::npos) << run.Err;
+    EXPECT_EQ(run.Err.find('\n'), run.Err.size() - 1) << c.Name << ": " << run.Err;
+  }
+}
+
+TEST(SdlNoDisplay, TheDriversThatShowNothingAreKnown) {
+  EXPECT_TRUE(DriverShowsNothing("offscreen", true));
+  EXPECT_TRUE(DriverShowsNothing("dummy", true));
+  EXPECT_TRUE(DriverShowsNothing("evdev", true));
+  EXPECT_TRUE(DriverShowsNothing("kmsdrm", false));
+  EXPECT_FALSE(DriverShowsNothing("kmsdrm", true));
+  EXPECT_FALSE(DriverShowsNothing("x11", false));
+  EXPECT_FALSE(DriverShowsNothing("wayland", false));
 }
 
 TEST(SdlDrawing, SoftwareRasterisersAreToldFromGpusByTheirGlRendererName) {

@@ -1,13 +1,18 @@
 #include "platform/SdlPlatform.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <glob.h>
 #include <sys/prctl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <thread>
 
+#include "core/OneLine.h"
 #include "machine/ExitProgram.h"
 #include "machine/Keys.h"
 #include "platform/KeyMapping.h"
@@ -20,7 +25,40 @@ constexpr const char* kPausedTitle = "frant (paused)";
 // How often a paused window looks for SIGINT or SIGTERM, which do not end its event wait.
 constexpr int kPausedSignalCheckMs = 250;
 
+// Whether any input device can be read, as SDL's console input needs.
+bool InputDevicesReadable() {
+  glob_t found{};
+  bool readable = false;
+  if (glob("/dev/input/event*", 0, nullptr, &found) == 0) {
+    for (std::size_t i = 0; i < found.gl_pathc && !readable; ++i) {
+      const int fd = open(found.gl_pathv[i], O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      readable = fd >= 0;
+      if (fd >= 0) close(fd);
+    }
+  }
+  globfree(&found);
+  return readable;
+}
+
+// Why SDL found nothing better than a driver that shows nothing, for the user to act on.
+std::string NoDisplayReason(std::string_view driver) {
+  if (driver == "kmsdrm") return "the console has no readable keyboard (/dev/input/event*)";
+  std::string set;
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') continue;
+    set += (set.empty() ? "" : ", ") + std::string(name) + " \"" + OneLine(value) + "\"";
+  }
+  if (set.empty()) return "no display: neither DISPLAY nor WAYLAND_DISPLAY is set";
+  return "no display answers at " + set;
+}
+
 }  // namespace
+
+bool DriverShowsNothing(std::string_view driver, bool inputDevicesReadable) {
+  if (driver == "kmsdrm") return !inputDevicesReadable;
+  return driver == "offscreen" || driver == "dummy" || driver == "evdev";
+}
 
 std::int64_t TicksToNs(std::uint64_t ticks, std::uint64_t frequency) {
   constexpr std::uint64_t kNsPerSecond = 1'000'000'000;
@@ -48,6 +86,15 @@ std::string SdlPlatform::Open(const WindowOptions& options) {
   if (SDL_Init(SDL_INIT_VIDEO) != 0)
     return std::string("cannot start SDL video: ") + SDL_GetError();
   sdlStarted_ = true;
+  // Without a display SDL quietly takes a driver that draws into memory: the demo would
+  // play unseen until killed. A driver named in SDL_VIDEODRIVER is the only one SDL tries,
+  // so it is the user's choice, whatever it shows.
+  const std::string_view driver = SDL_GetCurrentVideoDriver();
+  const char* wanted = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  if ((wanted == nullptr || *wanted == '\0') &&
+      DriverShowsNothing(driver, driver == "kmsdrm" && InputDevicesReadable())) {
+    return NoDisplayReason(driver);
+  }
   presenter_ = std::make_unique<SdlPresenter>();
   if (std::string error = presenter_->Open(options, title_.c_str()); !error.empty()) return error;
   SDL_StartTextInput();

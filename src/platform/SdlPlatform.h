@@ -20,6 +20,11 @@ struct SDL_KeyboardEvent;
 // for counters up to 18 GHz.
 std::int64_t TicksToNs(std::uint64_t ticks, std::uint64_t frequency);
 
+// Whether SDL's video driver of that name puts the window where nobody sees it (SDL falls
+// back to such a driver when no display answers). kmsdrm shows on the console, but with no
+// readable input device it could never be left with a key.
+bool DriverShowsNothing(std::string_view driver, bool inputDevicesReadable);
+
 class SdlPlatform : public ClockedPlatform {
  public:
   // Null, with a one-line reason in `error`, when SDL cannot start or open a window.
