@@ -1,5 +1,6 @@
-// The font loader on arbitrary bytes: it must refuse or accept, never read past the data,
-// and say why in one line when it refuses.
+// The font loader on arbitrary bytes, packed with gzip (the seeds and the dictionary lead
+// there) or not: it must refuse or accept, never read past the data nor unpack past its
+// bound, and say why in one line when it refuses.
 
 #include <cstdint>
 #include <cstdlib>

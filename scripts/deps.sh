@@ -2,7 +2,7 @@
 # Installs the Debian packages that build, play and test frant (Debian 12), and any more
 # packages named on the command line.
 set -euo pipefail
-packages=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev libcli11-dev libgtest-dev
+packages=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev zlib1g-dev libcli11-dev libgtest-dev
           libbenchmark-dev nlohmann-json3-dev xvfb xauth ffmpeg)
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi

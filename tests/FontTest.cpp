@@ -1,10 +1,19 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "TempFiles.h"
@@ -174,6 +183,38 @@ TEST(PsfFont, BadFontsAreRefusedWithOneLine) {
   }
 }
 
+std::vector<std::uint8_t> Gzip(const std::vector<std::uint8_t>& bytes) {
+  z_stream z{};
+  EXPECT_EQ(deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY),
+            Z_OK);
+  std::vector<std::uint8_t> out(deflateBound(&z, bytes.size()));
+  z.next_in = const_cast<Bytef*>(bytes.data());
+  z.avail_in = static_cast<uInt>(bytes.size());
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+std::vector<std::uint8_t> Cut(std::vector<std::uint8_t> bytes, std::size_t drop) {
+  bytes.resize(bytes.size() - drop);
+  return bytes;
+}
+
+std::vector<std::uint8_t> Flipped(std::vector<std::uint8_t> bytes, std::size_t fromEnd) {
+  bytes[bytes.size() - fromEnd] ^= 0xff;
+  return bytes;
+}
+
+// A PSF2 file of exactly `size` bytes: 256 glyphs and a unicode table to fill it.
+std::vector<std::uint8_t> Psf2OfSize(std::size_t size) {
+  std::vector<std::uint8_t> file = Psf2({}, 256);
+  file.resize(size, 0xff);
+  return file;
+}
+
 TEST(PsfFont, LoadPrefixesThePathToEveryError) {
   TempDir temp("font_load");
   const std::string dir = temp.Path().string() + "/";
@@ -202,6 +243,109 @@ TEST(PsfFont, LoadPrefixesThePathToEveryError) {
   EXPECT_EQ(LoadPsfFont(big).Error, big + ": larger than 1 MiB; not a console font");
 
   EXPECT_FALSE(LoadPsfFont(dir).Ok);  // a directory cannot be read
+
+  // As Debian ships its console fonts.
+  const std::string packed = write("good.psf.gz", Gzip(Psf2({}, 256)));
+  const FontLoadResult unpacked = LoadPsfFont(packed);
+  ASSERT_TRUE(unpacked.Ok) << unpacked.Error;
+  EXPECT_EQ(unpacked.Font, Parse(Psf2({}, 256)).Font);
+}
+
+TEST(PsfFont, GzipFontsUnpackToTheSameGlyphsAndMeetTheSameChecks) {
+  struct Case {
+    const char* Name;
+    std::vector<std::uint8_t> File;
+    const char* Reason;  // null: accepted, with the glyphs of `Same`
+    std::vector<std::uint8_t> Same;
+  };
+  const std::vector<std::uint8_t> psf1 = Psf1(0x02, 16, 256), psf2 = Psf2({.Length = 512}, 512);
+  const std::vector<std::uint8_t> packed = Gzip(psf2);
+  const Case cases[] = {
+      {"PSF1", Gzip(psf1), nullptr, psf1},
+      {"PSF2 of 512", packed, nullptr, psf2},
+      {"exactly 1 MiB unpacked", Gzip(Psf2OfSize(1 << 20)), nullptr, Psf2OfSize(1 << 20)},
+      {"trailing bytes after the member",
+       [&] {
+         std::vector<std::uint8_t> f = packed;
+         f.insert(f.end(), {0, 0, 0, 0});
+         return f;
+       }(),
+       nullptr, psf2},
+      {"PSF1 8x14", Gzip(Psf1(0x00, 14, 256)), "glyphs are 8x14", {}},
+      {"PSF2 truncated glyphs", Gzip(Cut(psf2, 100)), "truncated PSF2 file", {}},
+      {"not a font", Gzip({'h', 'e', 'l', 'l', 'o'}), "gzip data that is not a PSF1 or PSF2", {}},
+      {"empty inside", Gzip({}), "not a PSF1 or PSF2", {}},
+      {"packed twice", Gzip(packed), "twice packed", {}},
+      {"a bomb", Gzip(Psf2OfSize(16 << 20)), "unpacks to more than 1 MiB", {}},
+      {"one byte over", Gzip(Psf2OfSize((1 << 20) + 1)), "unpacks to more than 1 MiB", {}},
+      {"cut in the trailer", Cut(packed, 4), "truncated gzip data", {}},
+      {"cut in the data", Cut(packed, packed.size() / 2), "truncated gzip data", {}},
+      {"cut in the header", Cut(packed, packed.size() - 5), "truncated gzip data", {}},
+      {"magic alone", {0x1f, 0x8b}, "truncated gzip data", {}},
+      {"bad checksum", Flipped(packed, 6), "bad gzip data: incorrect data check", {}},
+      {"bad length", Flipped(packed, 2), "bad gzip data: incorrect length check", {}},
+      {"bad method", {0x1f, 0x8b, 0x07, 0, 0, 0, 0, 0, 0, 3}, "bad gzip data", {}},
+  };
+  for (const Case& c : cases) {
+    const FontLoadResult got = Parse(c.File);
+    if (c.Reason == nullptr) {
+      ASSERT_TRUE(got.Ok) << c.Name << ": " << got.Error;
+      EXPECT_EQ(got.Font, Parse(c.Same).Font) << c.Name;
+      continue;
+    }
+    EXPECT_FALSE(got.Ok) << c.Name;
+    EXPECT_NE(got.Error.find(c.Reason), std::string::npos) << c.Name << ": " << got.Error;
+    EXPECT_EQ(got.Error.find('\n'), std::string::npos) << c.Name;
+  }
+}
+
+// Guards the call with a writer: if the loader opens the FIFO and waits for one, the
+// writer comes after a while and the call ends with some other error instead of hanging.
+class FifoWriterWatchdog {
+ public:
+  explicit FifoWriterWatchdog(std::string path)
+      : path_(std::move(path)), thread_([this] { Watch(); }) {}
+  ~FifoWriterWatchdog() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+
+ private:
+  void Watch() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!done_) {
+      if (wake_.wait_for(lock, std::chrono::seconds(2)) == std::cv_status::timeout) {
+        const int fd = open(path_.c_str(), O_WRONLY | O_NONBLOCK);  // ENXIO with no reader
+        if (fd >= 0) close(fd);
+      }
+    }
+  }
+
+  std::string path_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool done_ = false;
+  std::thread thread_;
+};
+
+// A FIFO as --font once hung with no output; other files that are no plain file neither.
+TEST(PsfFont, OnlyARegularFileIsRead) {
+  TempDir temp("font_kinds");
+  const std::string fifo = (temp.Path() / "font.psf").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+  FontLoadResult got;
+  {
+    const FifoWriterWatchdog watchdog(fifo);
+    got = LoadPsfFont(fifo);
+  }
+  EXPECT_EQ(got.Error, fifo + ": not a regular file (a FIFO)");
+  EXPECT_EQ(LoadPsfFont("/dev/null").Error, "/dev/null: not a regular file (a character device)");
+  EXPECT_EQ(LoadPsfFont(temp.Path().string()).Error,
+            temp.Path().string() + ": not a regular file (a directory)");
 }
 
 }  // namespace

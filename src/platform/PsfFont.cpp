@@ -1,11 +1,15 @@
 #include "platform/PsfFont.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,7 +22,7 @@ constexpr std::size_t kRowsPerGlyph = 16;
 constexpr std::size_t kGlyphCount = 256;
 constexpr std::size_t kPsf1HeaderSize = 4;
 constexpr std::size_t kPsf2HeaderSize = 32;
-// Console fonts are a few kilobytes; anything this big is not one.
+// Console fonts are a few kilobytes; anything this big, packed or unpacked, is not one.
 constexpr std::size_t kMaxFileSize = 1 << 20;
 
 FontLoadResult Refuse(std::string why) {
@@ -89,9 +93,7 @@ FontLoadResult ParsePsf2(const std::uint8_t* data, std::size_t size) {
   return Accept(data + headerSize, count);
 }
 
-}  // namespace
-
-FontLoadResult ParsePsfFont(const std::uint8_t* data, std::size_t size) {
+FontLoadResult ParseUnpacked(const std::uint8_t* data, std::size_t size) {
   static constexpr std::uint8_t kPsf1Magic[] = {0x36, 0x04};
   static constexpr std::uint8_t kPsf2Magic[] = {0x72, 0xb5, 0x4a, 0x86};
   if (size >= 2 && std::memcmp(data, kPsf1Magic, 2) == 0) return ParsePsf1(data, size);
@@ -99,16 +101,106 @@ FontLoadResult ParsePsfFont(const std::uint8_t* data, std::size_t size) {
   return Refuse("not a PSF1 or PSF2 font (no PSF magic number)");
 }
 
+bool IsGzip(const std::uint8_t* data, std::size_t size) {
+  return size >= 2 && data[0] == 0x1f && data[1] == 0x8b;
+}
+
+// The first gzip member, unpacked into at most kMaxFileSize bytes; what follows it is
+// ignored. Empty with `error` set when the data is bad, cut short or too big.
+std::vector<std::uint8_t> Gunzip(const std::uint8_t* data, std::size_t size, std::string& error) {
+  if (size > UINT_MAX) {
+    error = "larger than 1 MiB; not a console font";
+    return {};
+  }
+  // One byte more than allowed tells an oversized font from one of exactly the limit.
+  std::vector<std::uint8_t> out(kMaxFileSize + 1);
+  z_stream z{};
+  if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK) {  // 16: a gzip header, not zlib's
+    error = "cannot unpack gzip data: out of memory";
+    return {};
+  }
+  z.next_in = const_cast<Bytef*>(data);  // zlib's interface lacks const; it only reads
+  z.avail_in = static_cast<uInt>(size);
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  const int status = inflate(&z, Z_FINISH);
+  const std::string message = z.msg != nullptr ? z.msg : "";
+  const std::size_t unpacked = z.total_out;
+  inflateEnd(&z);
+  if (status == Z_STREAM_END && unpacked <= kMaxFileSize) {
+    out.resize(unpacked);
+    return out;
+  }
+  if (unpacked > kMaxFileSize) {
+    error = "unpacks to more than 1 MiB; not a console font";
+  } else if (status == Z_BUF_ERROR || status == Z_OK) {
+    error = "truncated gzip data";
+  } else if (status == Z_MEM_ERROR) {
+    error = "cannot unpack gzip data: out of memory";
+  } else {
+    error = "bad gzip data" + (message.empty() ? std::string() : ": " + message);
+  }
+  return {};
+}
+
+struct Closer {
+  explicit Closer(int fd) : Fd(fd) {}
+  Closer(const Closer&) = delete;
+  Closer& operator=(const Closer&) = delete;
+  ~Closer() { close(Fd); }
+  int Fd;
+};
+
+std::string NotRegular(mode_t mode) {
+  const char* kind = S_ISDIR(mode)    ? "a directory"
+                     : S_ISFIFO(mode) ? "a FIFO"
+                     : S_ISCHR(mode)  ? "a character device"
+                     : S_ISBLK(mode)  ? "a block device"
+                     : S_ISSOCK(mode) ? "a socket"
+                                      : "of an unknown kind";
+  return std::string("not a regular file (") + kind + ")";
+}
+
+}  // namespace
+
+FontLoadResult ParsePsfFont(const std::uint8_t* data, std::size_t size) {
+  if (!IsGzip(data, size)) return ParseUnpacked(data, size);
+  std::string error;
+  const std::vector<std::uint8_t> unpacked = Gunzip(data, size, error);
+  if (!error.empty()) return Refuse(error);
+  // Unpacked once only: gzip inside gzip is no console font.
+  FontLoadResult result = ParseUnpacked(unpacked.data(), unpacked.size());
+  if (!result.Ok && IsGzip(unpacked.data(), unpacked.size())) {
+    result.Error = "gzip data twice packed; not a console font";
+  } else if (!result.Ok && result.Error.find("no PSF magic") != std::string::npos) {
+    result.Error = "gzip data that is " + result.Error;
+  }
+  return result;
+}
+
 FontLoadResult LoadPsfFont(const std::string& path) {
   const std::string shown = OneLine(path);
   const auto fail = [&shown](const std::string& why) { return Refuse(shown + ": " + why); };
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                             &std::fclose);
-  if (!file) return fail(std::strerror(errno));
+  // Only a plain file is read: opening a FIFO would wait for a writer for ever, and a
+  // device could give without end. Checked before the open and again on what was opened.
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return fail(std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) return fail(NotRegular(st.st_mode));
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return fail(std::strerror(errno));
+  const Closer closer{fd};
+  if (fstat(fd, &st) != 0) return fail(std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) return fail(NotRegular(st.st_mode));
   // One byte more than allowed tells an oversized file from one of exactly the limit.
   std::vector<std::uint8_t> data(kMaxFileSize + 1);
-  const std::size_t size = std::fread(data.data(), 1, data.size(), file.get());
-  if (std::ferror(file.get())) return fail(std::strerror(errno));
+  std::size_t size = 0;
+  while (size < data.size()) {
+    const ssize_t n = read(fd, data.data() + size, data.size() - size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return fail(std::strerror(errno));
+    if (n == 0) break;
+    size += static_cast<std::size_t>(n);
+  }
   if (size > kMaxFileSize) return fail("larger than 1 MiB; not a console font");
   FontLoadResult result = ParsePsfFont(data.data(), size);
   if (!result.Ok) result.Error = shown + ": " + result.Error;
