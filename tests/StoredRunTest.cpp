@@ -30,6 +30,10 @@ const StoredRun kRuns[] = {
     {"keyed", {"--seed", "3", "--keys", "2:space,20:a,40:b,60:c,90:d,120:e"}},
 };
 
+void PrintTo(const StoredRun& run, std::ostream* out) {
+  *out << run.Name;
+}
+
 fs::path StoredPath(const std::string& file) {
   return fs::path(FRANT_SOURCE_DIR) / "tests/logs" / file;
 }

@@ -173,6 +173,12 @@ void AddChecking(CLI::App& app, Options& o) {
       ->type_name("FILE")
       ->check(NotEmpty("a file name"))
       ->group(kChecking);
+  app.add_option("--check-log", o.CheckLog,
+                 "play headless the run FILE's header names (or --seed, --keys, --from, --to as "
+                 "given) and stop at the first refresh that differs from FILE")
+      ->type_name("FILE")
+      ->check(NotEmpty("a file name"))
+      ->group(kChecking);
 }
 
 // Words wrapped to lines of at most 79 columns: the first line after `lead` (or below it
@@ -280,7 +286,7 @@ std::string UsageError(const CLI::ParseError& e) {
 // What no single option can say on its own. Empty if the options go together.
 std::string CheckTogether(Options& o) {
   if (o.BenchmarkJson) o.Benchmark = true;
-  if (o.Benchmark) o.Headless = true;
+  if (o.Benchmark || o.CheckLog) o.Headless = true;
   if (o.From && o.To && SceneIndex(*o.From) > SceneIndex(*o.To)) {
     return "--from " + *o.From + " comes after --to " + *o.To + "; the scenes play in the order " +
            SceneNames(", ");

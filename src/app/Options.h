@@ -22,6 +22,7 @@ struct Options {
   bool Quiet = false;
   bool Benchmark = false;  // implied by --benchmark-json
   std::optional<std::string> BenchmarkJson;
+  std::optional<std::string> CheckLog;  // implies --headless
 };
 
 struct ParseResult {

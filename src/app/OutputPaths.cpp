@@ -151,6 +151,9 @@ std::string Collision(const std::vector<Output>& outputs, const Options& o) {
     if (o.Font && SameFile(a.Path, *o.Font)) {
       return Named(a) + " would overwrite the font of --font " + OneLine(*o.Font);
     }
+    if (o.CheckLog && SameFile(a.Path, *o.CheckLog)) {
+      return Named(a) + " would overwrite the log of --check-log " + OneLine(*o.CheckLog);
+    }
     for (std::size_t j = 0; j < outputs.size(); ++j) {
       const Output& b = outputs[j];
       if (b.FramesDir && Inside(a.Path, b.Path)) {

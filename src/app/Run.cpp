@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/Benchmark.h"
+#include "app/CheckLog.h"
 #include "app/Options.h"
 #include "app/OutputPaths.h"
 #include "core/OneLine.h"
@@ -61,12 +62,48 @@ std::unique_ptr<ClockedPlatform> MakePlatform(const Options& o) {
 class SceneProgress : public SceneWatcher {
  public:
   explicit SceneProgress(Progress& progress) : progress_(progress) {}
-  void BeforeScene(std::string_view name) override { progress_.Scene(name); }
+  void BeforeScene(std::string_view name) override {
+    current_ = name;
+    progress_.Scene(name);
+  }
   void AfterScene(std::string_view) override {}
+  // The scene being shown; empty at the title.
+  const std::string& Current() const { return current_; }
 
  private:
   Progress& progress_;
+  std::string current_;
 };
+
+// --check-log plays the run its log's header names: what the command line leaves out, the
+// header fills in.
+FrameLogFile ReadCheckedLog(Options& o) {
+  FrameLogFile log;
+  try {
+    log = ReadFrameLogFile(*o.CheckLog);
+  } catch (const std::runtime_error& e) {
+    throw Failure{2, e.what()};
+  }
+  const bool given = o.Seed || o.Keys || o.From || o.To;
+  if (!o.Seed) o.Seed = log.Seed;
+  if (!o.Seed) {
+    throw Failure{2, "--check-log " + OneLine(*o.CheckLog) +
+                         ": its header names no seed (an older log?); give the run's --seed"};
+  }
+  if (!given) {
+    o.Keys = log.Keys;
+    o.From = log.From;
+    o.To = log.To;
+  }
+  for (const auto* scene : {&o.From, &o.To}) {
+    if (*scene && !IsSceneName(**scene)) {
+      throw Failure{2, "--check-log " + OneLine(*o.CheckLog) + ": its header names no scene " +
+                           OneLine(**scene)};
+    }
+  }
+  o.Headless = true;
+  return log;
+}
 
 // Output lost on a full disk or a closed pipe is a failure, as in the standard tools: the
 // reason, or 0 when all of it was written.
@@ -146,7 +183,9 @@ void AddSinks(ClockedPlatform& platform, const Options& o, const std::string& ff
   }
 }
 
-int Run(const Options& o, const BuildVariant& variant, const RunHooks& hooks) {
+int Run(Options o, const BuildVariant& variant, const RunHooks& hooks) {
+  std::optional<FrameLogFile> checked;
+  if (o.CheckLog) checked = ReadCheckedLog(o);
   const std::string badOutput = CheckOutputPaths(o);
   if (!badOutput.empty()) throw Failure{2, badOutput};
   FontLoadResult font;
@@ -166,6 +205,13 @@ int Run(const Options& o, const BuildVariant& variant, const RunHooks& hooks) {
   AddSinks(*platform, o, ffmpeg, seed);
   InstallExitSignals();
   SceneProgress scenes(progress);
+  CheckLogSink* check = nullptr;
+  if (checked) {
+    auto sink =
+        std::make_unique<CheckLogSink>(*o.CheckLog, std::move(checked->Lines), scenes.Current());
+    check = sink.get();
+    platform->AddSink(std::move(sink));
+  }
   std::unique_ptr<Benchmark> bench;
   if (o.Benchmark) {
     bench = std::make_unique<Benchmark>(*platform, &scenes, !o.From);
@@ -189,6 +235,10 @@ int Run(const Options& o, const BuildVariant& variant, const RunHooks& hooks) {
     } catch (const std::exception&) {
     }
     throw;
+  }
+  if (check != nullptr && code == 0) {
+    const std::string matched = check->Finish() + "\n";
+    if (const int error = WriteToStdout(matched)) throw Failure{1, CannotWriteStdout(error)};
   }
   platform->CloseSinks();
   if (bench) ReportBenchmark(*bench, o);
