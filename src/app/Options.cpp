@@ -174,8 +174,8 @@ void AddChecking(CLI::App& app, Options& o) {
       ->check(NotEmpty("a file name"))
       ->group(kChecking);
   app.add_option("--check-log", o.CheckLog,
-                 "play headless the run FILE's header names (or --seed, --keys, --from, --to as "
-                 "given) and stop at the first refresh that differs from FILE")
+                 "replay headless the run that FILE's header names; stop at the first "
+                 "refresh that differs from it")
       ->type_name("FILE")
       ->check(NotEmpty("a file name"))
       ->group(kChecking);
