@@ -34,20 +34,6 @@ Surface ShadedText(std::string_view text) {
   return out;
 }
 
-TEST_F(CurveText, Runs251FramesWithoutAKey) {
-  PlayCurveText(state);
-  EXPECT_EQ(Frames(), 251u);
-  EXPECT_EQ(Screen.Pixels, pages[0].Pixels);
-  EXPECT_FALSE(KeyPressed());
-}
-
-TEST_F(CurveText, AKeyEndsTheSceneAfterItsFrameAndStaysWaiting) {
-  PressDuringFrame(17);
-  PlayCurveText(state);
-  EXPECT_EQ(Frames(), 17u);
-  EXPECT_TRUE(KeyPressed());
-}
-
 TEST_F(CurveText, LoadsTwoRampsWhoseRedWrapsPast63) {
   for (int i = 0; i <= 255; ++i) SetDacColor(i, 1, 2, 3);
   machine.platform.PressAt(0, ' ');

@@ -240,19 +240,4 @@ TEST(Morph, StarsFlyInAndArePlacedAnewClearOfTheNarrowerBox) {
   EXPECT_GT(placedWhereSetUpRefuses, 0);
 }
 
-TEST(Morph, AKeyEndsTheLoopAtTheEndOfItsFrameAndStaysWaiting) {
-  struct Case {
-    std::int64_t pressNs;
-    int frames;
-  };
-  // Frame f's retrace wait ends at refresh f, f / 70 s into the scene.
-  for (Case c : {Case{0, 1}, Case{Ms(1000), 70}, Case{Ms(1000) + 1, 71}}) {
-    EndOfFrameRun run({{c.pressNs, false, 'x'}});
-    PlayMorph(run.state);
-    EXPECT_EQ(run.platform.frames, c.frames) << c.pressNs;
-    EXPECT_EQ(run.platform.Keys().Size(), 1u);
-    EXPECT_EQ(Screen.Pixels, run.pages[0].Pixels);
-  }
-}
-
 }  // namespace

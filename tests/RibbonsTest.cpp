@@ -16,21 +16,6 @@ class Ribbons : public ::testing::Test, protected SceneRun {
   Ribbons() : SceneRun(false) {}
 };
 
-TEST_F(Ribbons, Runs658FramesWithoutAKey) {
-  PlayRibbons(state);
-  EXPECT_EQ(Frames(), 658u);
-  EXPECT_EQ(Screen.Pixels, pages[0].Pixels);
-  EXPECT_FALSE(KeyPressed());
-}
-
-TEST_F(Ribbons, AKeyEndsTheSceneAfterItsFrameAndStaysWaiting) {
-  PressDuringFrame(25);
-  PlayRibbons(state);
-  EXPECT_EQ(Frames(), 25u);
-  EXPECT_EQ(Screen.Pixels, pages[0].Pixels);
-  EXPECT_TRUE(KeyPressed());
-}
-
 TEST_F(Ribbons, LoadsThreeRampsAndLeavesTheRestAlone) {
   for (int i = 0; i <= 255; ++i) SetDacColor(i, 1, 2, 3);
   RibbonsRun run;

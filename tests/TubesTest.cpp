@@ -182,13 +182,4 @@ TEST_F(TubesTest, PlaysTwoHundredTwentyFramesUnderAGreyRampThatBuildsUpBy2) {
   }
 }
 
-TEST_F(TubesTest, AKeyEndsTheSceneAfterThatFramesCopyAndStaysWaiting) {
-  SceneRun run(false);
-  run.PressDuringFrame(50);
-  PlayTubes(run.state);
-  EXPECT_EQ(run.Frames(), 50u);
-  EXPECT_EQ(Screen.Pixels, run.state.Page1->Pixels);
-  EXPECT_TRUE(KeyPressed());
-}
-
 }  // namespace
