@@ -92,6 +92,21 @@ class SdlPlatformTest : public ::testing::Test {
     return {int(argb >> 16 & 255), int(argb >> 8 & 255), int(argb & 255)};
   }
 
+  // The whole window, w x h, as ARGB.
+  static std::vector<Uint32> WholeWindow(SdlPlatform& platform, int w, int h) {
+    std::vector<Uint32> argb(static_cast<std::size_t>(w) * h);
+    if (platform.UsesRenderer()) {
+      SDL_Rect all{0, 0, w, h};
+      SDL_RenderReadPixels(SDL_GetRenderer(platform.Window()), &all, SDL_PIXELFORMAT_ARGB8888,
+                           argb.data(), w * 4);
+    } else {
+      SDL_Surface* surface = SDL_GetWindowSurface(platform.Window());
+      SDL_ConvertPixels(w, h, surface->format->format, surface->pixels, surface->pitch,
+                        SDL_PIXELFORMAT_ARGB8888, argb.data(), w * 4);
+    }
+    return argb;
+  }
+
   static void PushKeyDown(SDL_Keycode key, Uint16 mod = KMOD_NONE) {
     SDL_Event event{};
     event.type = SDL_KEYDOWN;
@@ -239,6 +254,161 @@ TEST_F(SdlPlatformTest, ShowsThePictureThroughTheDacAndRedrawsItLetterboxedOnRes
 
     platform->SetMode(DisplayMode::Text);
     EXPECT_EQ(PixelAt(*platform, 960, 540), black);
+  }
+}
+
+TEST_F(SdlPlatformTest, APaletteChangeAloneRedrawsTheWindow) {
+  // Every fade of the demo changes the palette and not a pixel.
+  for (WindowDrawing drawing : {WindowDrawing::Surface, WindowDrawing::Renderer}) {
+    SCOPED_TRACE(drawing == WindowDrawing::Surface ? "surface" : "renderer");
+    auto platform = Open({.Drawing = drawing});
+    ASSERT_NE(platform, nullptr);
+    ShowPicture(*platform);
+    ASSERT_EQ(PixelAt(*platform, 0, 0), (Rgb{255, 0, 0}));
+    Dac green = dac;
+    green.Rgb[3] = 0;
+    green.Rgb[4] = 63;
+    platform->Show(1, screen, green);
+    platform->Present();
+    EXPECT_EQ(PixelAt(*platform, 0, 0), (Rgb{0, 255, 0}));
+    EXPECT_EQ(PixelAt(*platform, 959, 0), (Rgb{4, 130, 251}));
+  }
+}
+
+TEST_F(SdlPlatformTest, FullscreenAppliesWhenTheWindowOpens) {
+  auto platform = Open({.Fullscreen = true});
+  ASSERT_NE(platform, nullptr);
+  EXPECT_TRUE(platform->IsFullscreen());
+  EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+  ShowPicture(*platform);
+  // The dummy driver's desktop is 1024 x 768: the picture fills it, 4:3.
+  int w = 0;
+  int h = 0;
+  SDL_GetWindowSize(platform->Window(), &w, &h);
+  EXPECT_EQ(w, 1024);
+  EXPECT_EQ(h, 768);
+  EXPECT_EQ(PixelAt(*platform, 0, 0), (Rgb{255, 0, 0}));
+  EXPECT_EQ(PixelAt(*platform, 1023, 767), (Rgb{4, 130, 251}));
+
+  platform->ToggleFullscreen();
+  EXPECT_FALSE(platform->IsFullscreen());
+  EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+}
+
+TEST_F(SdlPlatformTest, AResizedWindowIsDrawnAsAWindowOpenedAtThatSize) {
+  // Single-pixel detail, so that a scaler or texture left from the other size shows.
+  for (std::size_t i = 0; i < screen.Pixels.size(); ++i) {
+    screen.Pixels[i] = static_cast<std::uint8_t>((i * 2654435761u >> 13) % 3);
+  }
+  auto resize = [](SdlPlatform& platform, int w, int h) {
+    SDL_SetWindowSize(platform.Window(), w, h);
+    EXPECT_FALSE(platform.KeyPressed());  // takes the resize
+    platform.Present();
+  };
+  for (WindowDrawing drawing : {WindowDrawing::Surface, WindowDrawing::Renderer}) {
+    SCOPED_TRACE(drawing == WindowDrawing::Surface ? "surface" : "renderer");
+    std::vector<Uint32> large;  // drawn first at 1920 x 1080
+    {
+      auto platform = Open({.Drawing = drawing});
+      ASSERT_NE(platform, nullptr);
+      resize(*platform, 1920, 1080);
+      ShowPicture(*platform);
+      large = WholeWindow(*platform, 1920, 1080);
+    }
+    auto platform = Open({.Drawing = drawing});
+    ASSERT_NE(platform, nullptr);
+    ShowPicture(*platform);
+    const std::vector<Uint32> first = WholeWindow(*platform, 960, 720);
+    resize(*platform, 1920, 1080);
+    EXPECT_TRUE(WholeWindow(*platform, 1920, 1080) == large);
+    EXPECT_EQ(PixelAt(*platform, 239, 540), (Rgb{0, 0, 0}));  // letterboxed: 1440 wide
+    EXPECT_EQ(PixelAt(*platform, 1680, 540), (Rgb{0, 0, 0}));
+    resize(*platform, 700, 500);
+    EXPECT_EQ(PixelAt(*platform, 15, 250), (Rgb{0, 0, 0}));  // 667 wide
+    EXPECT_EQ(PixelAt(*platform, 683, 250), (Rgb{0, 0, 0}));
+    resize(*platform, 960, 720);
+    EXPECT_TRUE(WholeWindow(*platform, 960, 720) == first);
+  }
+}
+
+// Each refresh's index as the sinks got it.
+class IndexSink : public FrameSink {
+ public:
+  explicit IndexSink(std::vector<std::uint64_t>* out) : out_(out) {}
+  void Refresh(std::uint64_t index, std::int64_t, const Surface&, const Dac&) override {
+    out_->push_back(index);
+  }
+
+ private:
+  std::vector<std::uint64_t>* out_;
+};
+
+TEST_F(SdlPlatformTest, EachRefreshIsShownAndReachesTheSinksOnce) {
+  gTicks = 0;
+  auto platform = Open({.Counter = FakeCounter});
+  ASSERT_NE(platform, nullptr);
+  std::vector<std::uint64_t> logged;
+  platform->AddSink(std::make_unique<IndexSink>(&logged));
+  platform->Attach(&screen, &dac);
+  platform->SetMode(DisplayMode::Graphics);
+  // Each look at the clock 0.6 refreshes on: no wait ever sleeps, and some waits find their
+  // refresh passed before they look again, as a window that falls behind does.
+  gStep = SDL_GetPerformanceFrequency() * 6 / 700;
+  const std::uint64_t drawn = platform->Draws();
+  for (int frame = 0; frame < 40; ++frame) {
+    screen.Pixels.fill(static_cast<std::uint8_t>(1 + frame));  // a new picture each time
+    platform->WaitRetrace();
+  }
+  platform->Present();
+  gStep = 0;
+  ASSERT_GE(logged.size(), 10u);
+  for (std::size_t i = 1; i < logged.size(); ++i) ASSERT_LT(logged[i - 1], logged[i]) << i;
+  EXPECT_EQ(platform->Draws() - drawn, logged.size());
+  // The same picture again reaches the sinks, and is not drawn again.
+  gStep = SDL_GetPerformanceFrequency() * 6 / 700;
+  std::size_t shown = logged.size();
+  while (logged.size() == shown) platform->WaitRetrace();
+  platform->Present();
+  const std::uint64_t draws = platform->Draws();
+  shown = logged.size();
+  while (logged.size() < shown + 3) platform->WaitRetrace();
+  gStep = 0;
+  platform->Present();
+  EXPECT_EQ(platform->Draws(), draws);
+}
+
+TEST_F(SdlPlatformTest, AWindowTooLargeForTheDesktopTakesTheLargestScaleThatFitsCentred) {
+  struct Case {
+    WindowOptions Options;
+    int W, H;
+    const char* Says;
+  };
+  // The dummy driver's desktop is 1024 x 768.
+  const Case cases[] = {
+      {{.Scale = 16},
+       960,
+       720,
+       "frant: a window of 5120x3840 (--scale 16) would not fit the desktop's 1024x768; "
+       "opening it at 960x720 (--scale 3)\n"},
+      {{.Scale = 4, .KeepAspect = false},
+       960,
+       600,
+       "frant: a window of 1280x800 (--scale 4) would not fit the desktop's 1024x768; "
+       "opening it at 960x600 (--scale 3)\n"},
+      {{.Scale = 3}, 960, 720, ""},
+  };
+  for (const Case& c : cases) {
+    testing::internal::CaptureStderr();
+    auto platform = Open(c.Options);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.Says);
+    ASSERT_NE(platform, nullptr);
+    int w = 0, h = 0, x = 0, y = 0;
+    SDL_GetWindowSize(platform->Window(), &w, &h);
+    SDL_GetWindowPosition(platform->Window(), &x, &y);
+    EXPECT_EQ(w, c.W);
+    EXPECT_EQ(h, c.H);
+    EXPECT_EQ(x, (1024 - c.W) / 2);
+    EXPECT_EQ(y, (768 - c.H) / 2);
   }
 }
 

@@ -12,6 +12,30 @@ TEST(WindowGeometry, WindowSizeShowsTheScreenAtFourToThreeOrWithSquarePixels) {
   EXPECT_EQ(WindowSizeFor(2, false), (PixelSize{640, 400}));
 }
 
+TEST(WindowGeometry, TheWindowTakesTheLargestScaleThatFitsTheDesktop) {
+  struct Case {
+    int Scale;
+    bool KeepAspect;
+    PixelSize Usable;
+    int Want;
+  };
+  const Case cases[] = {
+      {16, true, {1280, 1024}, 4},                               // 1280 x 960
+      {16, false, {1280, 1024}, 4},                              // 1280 x 800
+      {16, true, {1280, 960}, 4},                                // exactly
+      {16, true, {1279, 960}, 3},                                // one pixel short in width
+      {16, true, {1280, 959}, 3},                                // and in height
+      {3, true, {1920, 1040}, 3},                                // fits: as asked
+      {3, true, {800, 600}, 2},     {3, false, {1000, 600}, 3},  // 960 x 600
+      {3, true, {300, 200}, 1},                                  // never below 1
+      {16, true, {0, 0}, 16},                                    // the desktop's size not known
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FittingScale(c.Scale, c.KeepAspect, c.Usable), c.Want)
+        << c.Scale << " " << c.Usable.W << "x" << c.Usable.H;
+  }
+}
+
 TEST(WindowGeometry, LetterboxIsTheLargestCentredRectangleOfThePicturesShape) {
   struct Case {
     int W, H;

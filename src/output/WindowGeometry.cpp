@@ -25,6 +25,16 @@ PixelSize WindowSizeFor(int scale, bool keepAspect) {
   return {kScreenWidth * scale, (keepAspect ? 240 : kScreenHeight) * scale};
 }
 
+int FittingScale(int scale, bool keepAspect, PixelSize usable) {
+  if (usable.W <= 0 || usable.H <= 0) return scale;
+  while (scale > 1) {
+    const PixelSize size = WindowSizeFor(scale, keepAspect);
+    if (size.W <= usable.W && size.H <= usable.H) break;
+    --scale;
+  }
+  return scale;
+}
+
 PixelRect LetterboxRect(int windowW, int windowH, bool keepAspect) {
   if (windowW <= 0 || windowH <= 0) return {};
   const std::int64_t aspectW = keepAspect ? 4 : kScreenWidth;

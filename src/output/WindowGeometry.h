@@ -23,6 +23,9 @@ constexpr int kMaxPrescale = 16;
 
 // 320 x 200 shown at 4:3 (320N x 240N), or with square pixels (320N x 200N).
 PixelSize WindowSizeFor(int scale, bool keepAspect);
+// The largest scale up to `scale` whose window fits in `usable` (the desktop less its
+// panels), never below 1; `scale` itself when the desktop's size is not known (0).
+int FittingScale(int scale, bool keepAspect, PixelSize usable);
 // The largest centred rectangle of the picture's shape inside the window; the rest is black.
 PixelRect LetterboxRect(int windowW, int windowH, bool keepAspect);
 // The integer factors (per axis) that enlarge 320 x 200 to at or just above the destination

@@ -48,6 +48,7 @@ class SdlPlatform : public ClockedPlatform {
   // True while Pause holds the demo; safe to ask from another thread.
   bool Paused() const { return paused_; }
   SDL_Window* Window() const { return presenter_->Window(); }
+  std::uint64_t Draws() const { return presenter_->Draws(); }
   // False when the picture is drawn into the window surface instead.
   bool UsesRenderer() const { return presenter_->UsesRenderer(); }
 

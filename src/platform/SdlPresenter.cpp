@@ -77,13 +77,30 @@ std::string SdlPresenter::Open(const WindowOptions& options, const char* title) 
   return {};
 }
 
-// Hidden until the way of drawing is settled, which may take a fresh window.
+// Hidden until the way of drawing is settled, which may take a fresh window. Never larger
+// than the desktop: a window off the screen cannot be moved back or resized.
 std::string SdlPresenter::OpenWindow(const WindowOptions& options) {
-  PixelSize size = WindowSizeFor(options.Scale, options.KeepAspect);
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {};
+  const int scale = FittingScale(options.Scale, options.KeepAspect, {usable.w, usable.h});
+  const PixelSize size = WindowSizeFor(scale, options.KeepAspect);
+  if (scale != options.Scale && !announcedFit_) {
+    const PixelSize asked = WindowSizeFor(options.Scale, options.KeepAspect);
+    std::fprintf(stderr,
+                 "frant: a window of %dx%d (--scale %d) would not fit the desktop's %dx%d; "
+                 "opening it at %dx%d (--scale %d)\n",
+                 asked.W, asked.H, options.Scale, usable.w, usable.h, size.W, size.H, scale);
+    announcedFit_ = true;
+  }
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
   if (options.Fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window_ = SDL_CreateWindow(title_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.W, size.H,
-                             flags);
+  int x = SDL_WINDOWPOS_CENTERED;
+  int y = SDL_WINDOWPOS_CENTERED;
+  if (usable.w > 0 && usable.h > 0) {
+    x = usable.x + std::max(0, (usable.w - size.W) / 2);
+    y = usable.y + std::max(0, (usable.h - size.H) / 2);
+  }
+  window_ = SDL_CreateWindow(title_, x, y, size.W, size.H, flags);
   if (window_ == nullptr) return SdlError("cannot open a window");
   return {};
 }
@@ -214,6 +231,7 @@ SDL_Texture* SdlPresenter::PrescaledTexture(const PixelRect& dest) {
 
 void SdlPresenter::Redraw() {
   needsRedraw_ = false;
+  ++draws_;
   const PixelSize size = OutputSize();
   const PixelRect dest = LetterboxRect(size.W, size.H, keepAspect_);
   const bool drawn = hasPicture_ && dest.W > 0 && dest.H > 0;

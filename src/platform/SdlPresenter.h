@@ -61,6 +61,8 @@ class SdlPresenter {
   void Screenshot();
 
   SDL_Window* Window() const { return window_; }
+  // How often the window has been drawn: once for each new picture, size or exposure.
+  std::uint64_t Draws() const { return draws_; }
   // False when the picture is drawn into the window surface instead.
   bool UsesRenderer() const { return renderer_ != nullptr; }
 
@@ -87,10 +89,12 @@ class SdlPresenter {
   Scaler scaler_;                         // the surface's drawing
   std::vector<std::uint32_t> converted_;  // for a surface of an unusual pixel format
   bool keepAspect_ = true;
+  bool announcedFit_ = false;  // said once, though the window may be opened twice
 
   // The last picture, kept so that an exposed or resized window can be drawn again.
   Surface picture_;
   Dac pictureDac_;
   bool hasPicture_ = false;
   bool needsRedraw_ = false;
+  std::uint64_t draws_ = 0;
 };
