@@ -78,6 +78,7 @@ TEST(Run, BadInputIsOneClearLineAndExitCodeTwo) {
       {{"--seed", "4294967296"}, {"out of range", "from 0 to 4294967295"}},
       {{"--seed", ""}, {"--seed: a number is needed", "from 0 to 4294967295"}},
       {{"--seed"}, {"--seed N: the value is missing"}},
+      {{"--seed", "1", "--seed", "2"}, {"--seed: given 2 times; give it once"}},
       {{"--no-such-option"}, {"no-such-option"}},
       {{"--headless", "--font", missingFont.c_str()}, {"no-such-font.psf"}},
       {{"--headless", "--font", shortFont.c_str()}, {"truncated"}},

@@ -268,17 +268,25 @@ std::string Help(const CLI::App& app, const std::string& programName) {
   return out;
 }
 
-// CLI11 says "--seed: 1 required N missing"; a person reads "--seed N: the value is
-// missing" more easily.
+// CLI11 says "--seed: 1 required N missing" and "--seed: At Most 1 required but received
+// 2"; a person reads "--seed N: the value is missing" and "--seed: given 2 times; give it
+// once" more easily.
 std::string UsageError(const CLI::ParseError& e) {
   std::string what = e.what();
-  const std::size_t colon = what.find(": 1 required ");
-  const std::string tail = " missing";
-  if (dynamic_cast<const CLI::ArgumentMismatch*>(&e) != nullptr && colon != std::string::npos &&
-      what.size() > colon + 13 + tail.size() &&
-      what.compare(what.size() - tail.size(), tail.size(), tail) == 0) {
-    const std::string type = what.substr(colon + 13, what.size() - tail.size() - colon - 13);
-    return what.substr(0, colon) + " " + type + ": the value is missing";
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&e) == nullptr) return what;
+  const std::string required = ": 1 required ", missing = " missing";
+  const std::string atMost = ": At Most 1 required but received ";
+  const std::size_t at = what.find(required);
+  if (at != std::string::npos && what.size() >= at + required.size() + missing.size() &&
+      what.compare(what.size() - missing.size(), missing.size(), missing) == 0) {
+    const std::size_t type = at + required.size();
+    return what.substr(0, at) + " " + what.substr(type, what.size() - missing.size() - type) +
+           ": the value is missing";
+  }
+  const std::size_t many = what.find(atMost);
+  if (many != std::string::npos) {
+    return what.substr(0, many) + ": given " + what.substr(many + atMost.size()) +
+           " times; give it once";
   }
   return what;
 }
