@@ -9,11 +9,9 @@ if ! command -v clang-format >/dev/null; then
   exit 77
 fi
 mapfile -t files < <(git ls-files '*.cpp' '*.h' 2>/dev/null || find src tests bench fuzz -name '*.cpp' -o -name '*.h')
-bad=()
-for f in "${files[@]}"; do
-  [ -f "$f" ] || continue
-  clang-format --dry-run -Werror "$f" >/dev/null 2>&1 || bad+=("$f")
-done
+# One clang-format for them all: it names each file that differs in its warnings.
+mapfile -t bad < <(clang-format --dry-run -Werror "${files[@]}" 2>&1 |
+  sed -n 's/^\([^:]*\):[0-9]*:[0-9]*: error:.*/\1/p' | sort -u)
 if [ ${#bad[@]} -ne 0 ]; then
   printf 'not formatted (clang-format -i them): %s\n' "${bad[@]}"
   exit 1
