@@ -82,11 +82,19 @@ std::string CheckFile(const Output& out) {
   return {};
 }
 
-std::size_t CountFrames(const std::string& dir) {
-  std::size_t frames = 0;
+// A name a frame is written under: NNNNNN.png with six or more digits, or that and .tmp.
+bool IsFrameName(const std::string& name) {
+  std::size_t digits = 0;
+  while (digits < name.size() && std::isdigit(static_cast<unsigned char>(name[digits]))) ++digits;
+  const std::string rest = name.substr(digits);
+  return digits >= 6 && (rest == ".png" || rest == ".png.tmp");
+}
+
+std::vector<fs::path> FramesIn(const std::string& dir) {
+  std::vector<fs::path> frames;
   std::error_code ec;
   for (const fs::directory_entry& entry : fs::directory_iterator(dir, ec)) {
-    if (IsFrameName(entry.path().filename().string())) ++frames;
+    if (IsFrameName(entry.path().filename().string())) frames.push_back(entry.path());
   }
   return frames;
 }
@@ -107,7 +115,7 @@ std::string CheckFramesDir(const Output& out, bool overwrite) {
   }
   if (!S_ISDIR(st.st_mode)) return "is not a directory";
   if (access(out.Path.c_str(), W_OK | X_OK) != 0) return "cannot write in it: " + Reason(errno);
-  const std::size_t frames = CountFrames(out.Path);
+  const std::size_t frames = FramesIn(out.Path).size();
   if (frames > 0 && !overwrite) {
     return "already holds " + std::to_string(frames) +
            (frames == 1 ? " numbered frame" : " numbered frames") +
@@ -170,13 +178,6 @@ std::string Collision(const std::vector<Output>& outputs, const Options& o) {
 
 }  // namespace
 
-bool IsFrameName(const std::string& name) {
-  std::size_t digits = 0;
-  while (digits < name.size() && std::isdigit(static_cast<unsigned char>(name[digits]))) ++digits;
-  const std::string rest = name.substr(digits);
-  return digits >= 6 && (rest == ".png" || rest == ".png.tmp");
-}
-
 std::string CheckOutputPaths(const Options& o) {
   const std::vector<Output> outputs = OutputsOf(o);
   for (const Output& out : outputs) {
@@ -196,11 +197,7 @@ std::string CheckOutputPaths(const Options& o) {
 void RemoveOldFrames(const Options& o) {
   if (!o.Overwrite || !o.Record || VideoSink::IsVideoPath(*o.Record)) return;
   std::error_code ec;
-  std::vector<fs::path> frames;
-  for (const fs::directory_entry& entry : fs::directory_iterator(*o.Record, ec)) {
-    if (IsFrameName(entry.path().filename().string())) frames.push_back(entry.path());
-  }
-  for (const fs::path& frame : frames) {
+  for (const fs::path& frame : FramesIn(*o.Record)) {
     if (!fs::remove(frame, ec) && ec) {
       throw std::runtime_error("--overwrite: cannot remove " + OneLine(frame.string()) + ": " +
                                ec.message());

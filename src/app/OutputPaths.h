@@ -15,6 +15,3 @@ std::string CheckOutputPaths(const Options& o);
 // left) from the frames directory of --record DIR/, and nothing else. Throws
 // std::runtime_error when one cannot be removed.
 void RemoveOldFrames(const Options& o);
-
-// A name a frame is written under: NNNNNN.png with six or more digits, or that and .tmp.
-bool IsFrameName(const std::string& name);
