@@ -227,7 +227,9 @@ TEST(BenchmarkRun, PrintsARowPerSceneShownAndWritesTheSameAsJson) {
       EXPECT_EQ(std::stoull(words[1]), want.Frames);
       EXPECT_EQ(std::stoull(words[2]), want.Refreshes);
       EXPECT_NEAR(std::stod(words[3]), want.DisplayS, 5e-4) << table[i + 1];
-      EXPECT_NEAR(std::stod(words[6]), s.at("worst_frame").get<double>(), 5e-5) << table[i + 1];
+      // Four decimals against six: half a unit of the fourth, and of the sixth.
+      EXPECT_NEAR(std::stod(words[6]), s.at("worst_frame").get<double>(), 5e-5 + 5e-7)
+          << table[i + 1];
     }
     EXPECT_GT(j.at("peak_rss_mb").get<double>(), 0);
     EXPECT_EQ(Words(table.back())[0], "peak_rss_mb");
