@@ -1,20 +1,55 @@
 #include "platform/Signals.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
 
 #include "machine/ExitProgram.h"
 
 namespace {
+
+constexpr int kExitSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
 volatile std::sig_atomic_t gSignal = 0;
+// A pipe that the handler writes one byte into: poll wakes on it, with no race between
+// looking at the flag and starting to wait.
+int gWake[2] = {-1, -1};
+
+void MakeWakePipe() {
+  if (gWake[0] < 0 && pipe2(gWake, O_CLOEXEC | O_NONBLOCK) != 0) gWake[0] = gWake[1] = -1;
+}
+
+void Wake() {
+  if (gWake[1] < 0) return;
+  const int saved = errno;
+  const char byte = 1;
+  // A full pipe is still readable, which is all a waiter looks at.
+  ssize_t ignored = write(gWake[1], &byte, 1);
+  (void)ignored;
+  errno = saved;
+}
 
 extern "C" void OnExitSignal(int signal) {
-  gSignal = signal;
+  // The first signal decides the exit code; a second one changes nothing.
+  if (gSignal == 0) gSignal = signal;
+  Wake();
 }
+
 }  // namespace
 
 void InstallExitSignals() {
-  std::signal(SIGINT, OnExitSignal);
-  std::signal(SIGTERM, OnExitSignal);
+  MakeWakePipe();
+  struct sigaction action {};
+  action.sa_handler = OnExitSignal;
+  sigemptyset(&action.sa_mask);
+  for (int s : kExitSignals) sigaddset(&action.sa_mask, s);
+  action.sa_flags = 0;  // no SA_RESTART
+  for (int s : kExitSignals) sigaction(s, &action, nullptr);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, nullptr);
 }
 
 int PendingExitSignal() {
@@ -25,6 +60,19 @@ void ExitIfSignalled() {
   if (gSignal != 0) throw ExitProgram{128 + gSignal};
 }
 
+int ExitSignalFd() {
+  MakeWakePipe();
+  return gWake[0];
+}
+
 void RaiseExitSignalForTest(int signal) {
+  MakeWakePipe();
   gSignal = signal;
+  if (signal != 0) {
+    Wake();
+    return;
+  }
+  char drain[64];
+  while (gWake[0] >= 0 && read(gWake[0], drain, sizeof drain) > 0) {
+  }
 }
