@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -97,6 +99,60 @@ TEST_F(FrameLogTest, FailuresAreClearErrors) {
   } catch (const std::runtime_error& e) {
     EXPECT_EQ(std::string(e.what()), "cannot write frame log /dev/full: No space left on device");
   }
+}
+
+TEST_F(FrameLogTest, ADroppedRefreshIsThePictureBeforeItMarked) {
+  const std::string path = dir_ / "window.log";
+  Surface a, b;
+  a.Pixels[0] = 1;
+  b.Pixels[0] = 2;
+  Dac dark;
+  dark.Rgb[5] = 9;
+  {
+    FrameLogSink sink(path);
+    sink.Refresh(3, RefreshTimeNs(3), a, Distinct());
+    // The window fell behind: 4 and 5 never reached the display, which still showed a.
+    sink.Refresh(6, RefreshTimeNs(6), b, dark);
+    sink.Refresh(7, RefreshTimeNs(7), b, dark);
+    sink.Close();
+  }
+  const std::string shownA = FrameLogLine(3, RefreshTimeNs(3), a, Distinct());
+  const std::string hashesA = shownA.substr(shownA.find(' ', 2 + shownA.find(' ')));
+  EXPECT_EQ(Slurp(path), shownA + "4 57.142" + hashesA.substr(0, hashesA.size() - 1) +
+                             " dropped\n5 71.428" + hashesA.substr(0, hashesA.size() - 1) +
+                             " dropped\n" + FrameLogLine(6, RefreshTimeNs(6), b, dark) +
+                             FrameLogLine(7, RefreshTimeNs(7), b, dark));
+}
+
+TEST_F(FrameLogTest, AFullDiskLeavesWholeLinesOnly) {
+  // A file size limit stands in for a full disk: the write that crosses it is cut short.
+  const std::string path = dir_ / "full.log";
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  rlimit small = old;
+  small.rlim_cur = 1001;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  std::string error;
+  {
+    FrameLogSink sink(path, FrameLogHeader("--seed 1"));
+    try {
+      for (std::uint64_t n = 0; n < 100; ++n) sink.Refresh(n, RefreshTimeNs(n), Surface{}, Dac{});
+    } catch (const std::runtime_error& e) {
+      error = e.what();
+    }
+  }
+  setrlimit(RLIMIT_FSIZE, &old);
+  EXPECT_EQ(error, "cannot write frame log " + path + ": File too large");
+  const std::string text = Slurp(path);
+  ASSERT_FALSE(text.empty());
+  EXPECT_LT(text.size(), 1001u);
+  EXPECT_EQ(text.back(), '\n') << text;
+  std::string expected = FrameLogHeader("--seed 1");
+  for (std::uint64_t n = 0; expected.size() < text.size(); ++n) {
+    expected += FrameLogLine(n, RefreshTimeNs(n), Surface{}, Dac{});
+  }
+  EXPECT_EQ(text, expected);
 }
 
 }  // namespace

@@ -1,10 +1,23 @@
 #include "output/FrameLog.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cinttypes>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <utility>
+
+namespace {
+
+// How long a wait for a FIFO's reader sleeps between looks.
+constexpr int kFifoRetryMs = 50;
+
+}  // namespace
 
 std::uint64_t Fnv1a64(const std::uint8_t* data, std::size_t n) {
   std::uint64_t hash = 0xcbf29ce484222325;
@@ -16,15 +29,16 @@ std::uint64_t Fnv1a64(const std::uint8_t* data, std::size_t n) {
 }
 
 std::string FrameLogLine(std::uint64_t index, std::int64_t timeNs, std::uint64_t screenHash,
-                         std::uint64_t dacHash) {
+                         std::uint64_t dacHash, bool dropped) {
   // Whole integers all the way: a float would print some frame times differently.
   const char* sign = timeNs < 0 ? "-" : "";
   const std::uint64_t ns =
       timeNs < 0 ? 0 - static_cast<std::uint64_t>(timeNs) : static_cast<std::uint64_t>(timeNs);
-  char line[96];
+  char line[112];
   std::snprintf(line, sizeof line,
-                "%" PRIu64 " %s%" PRIu64 ".%03" PRIu64 " %016" PRIx64 " %016" PRIx64 "\n", index,
-                sign, ns / 1'000'000, ns % 1'000'000 / 1'000, screenHash, dacHash);
+                "%" PRIu64 " %s%" PRIu64 ".%03" PRIu64 " %016" PRIx64 " %016" PRIx64 "%s\n", index,
+                sign, ns / 1'000'000, ns % 1'000'000 / 1'000, screenHash, dacHash,
+                dropped ? " dropped" : "");
   return line;
 }
 
@@ -38,37 +52,98 @@ std::string FrameLogHeader(std::string_view options) {
   return "# frant frame log: " + std::string(options) + "\n";
 }
 
-FrameLogSink::FrameLogSink(std::string path, const std::string& header) : path_(std::move(path)) {
-  file_ = std::fopen(path_.c_str(), "w");
-  if (!file_) Fail("cannot open", errno);
-  if (!header.empty() && (std::fputs(header.c_str(), file_) == EOF || std::fflush(file_) != 0)) {
-    Fail("cannot write", errno);
-  }
+FrameLogSink::FrameLogSink(std::string path, const std::string& header, Interrupt interrupt)
+    : path_(std::move(path)), interrupt_(interrupt) {
+  Open();
+  if (!header.empty()) Append(header);
 }
 
 FrameLogSink::~FrameLogSink() {
-  if (file_) std::fclose(file_);
+  if (fd_ >= 0) close(fd_);
+}
+
+void FrameLogSink::Open() {
+  struct stat st {};
+  const bool fifo = stat(path_.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+  const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (fifo ? O_NONBLOCK : 0);
+  for (;;) {
+    fd_ = open(path_.c_str(), flags, 0666);
+    if (fd_ >= 0) break;
+    if (errno == EINTR) {
+      interrupt_.Check();
+      continue;
+    }
+    // A FIFO without a reader: wait for one without blocking in open, which a signal
+    // arriving just before it would not end.
+    if (fifo && errno == ENXIO) {
+      pollfd p{interrupt_.Fd, POLLIN, 0};
+      poll(&p, 1, kFifoRetryMs);
+      interrupt_.Check();
+      continue;
+    }
+    Fail("cannot open", errno);
+  }
+  if (fstat(fd_, &st) == 0) seekable_ = S_ISREG(st.st_mode);
+  // Our own descriptor of a pipe: waits for its reader go through poll, which the interrupt
+  // ends.
+  if (!seekable_ && S_ISFIFO(st.st_mode)) fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
+}
+
+// One write(2) per line on a file; what a full disk cut short is taken back off.
+void FrameLogSink::Append(const std::string& text) {
+  const char* data = text.data();
+  std::size_t left = text.size();
+  while (left > 0) {
+    const ssize_t n = write(fd_, data, left);
+    if (n > 0) {
+      data += n;
+      left -= static_cast<std::size_t>(n);
+      continue;
+    }
+    const int error = n == 0 ? ENOSPC : errno;
+    if (error == EINTR) {
+      interrupt_.Check();
+      continue;
+    }
+    if (error == EAGAIN) {
+      // A pipe with no room; its reader may never come back, the interrupt still ends it.
+      pollfd p[2] = {{fd_, POLLOUT, 0}, {interrupt_.Fd, POLLIN, 0}};
+      poll(p, 2, -1);
+      interrupt_.Check();
+      continue;
+    }
+    if (seekable_ && ftruncate(fd_, whole_) == 0) lseek(fd_, whole_, SEEK_SET);
+    Fail("cannot write", error);
+  }
+  whole_ += static_cast<long long>(text.size());
 }
 
 void FrameLogSink::Refresh(std::uint64_t index, std::int64_t timeNs, const Surface& screen,
                            const Dac& dac) {
-  if (!file_) throw std::runtime_error("frame log " + path_ + " is already closed");
+  if (fd_ < 0) throw std::runtime_error("frame log " + path_ + " is already closed");
+  if (haveLast_ && index <= lastIndex_) return;
+  std::string lines;
+  // The display dropped the refreshes in between: the picture before them stayed on it.
+  if (haveLast_) {
+    for (std::uint64_t i = lastIndex_ + 1; i < index; ++i) {
+      lines += FrameLogLine(i, RefreshTimeNs(static_cast<std::int64_t>(i)), lastScreenHash_,
+                            lastDacHash_, true);
+    }
+  }
   if (!haveLast_ || screen.Pixels != lastScreen_.Pixels) {
     lastScreen_ = screen;
     lastScreenHash_ = Fnv1a64(screen.Pixels.data(), screen.Pixels.size());
-    haveLast_ = true;
   }
-  const std::string line =
-      FrameLogLine(index, timeNs, lastScreenHash_, Fnv1a64(dac.Rgb.data(), dac.Rgb.size()));
-  if (std::fputs(line.c_str(), file_) == EOF || std::fflush(file_) != 0) {
-    Fail("cannot write", errno);
-  }
+  lastDacHash_ = Fnv1a64(dac.Rgb.data(), dac.Rgb.size());
+  haveLast_ = true;
+  lastIndex_ = index;
+  lines += FrameLogLine(index, timeNs, lastScreenHash_, lastDacHash_);
+  Append(lines);
 }
 
 void FrameLogSink::Close() {
-  if (!file_) return;
-  std::FILE* file = std::exchange(file_, nullptr);
-  if (std::fclose(file) != 0) Fail("cannot close", errno);
+  if (fd_ < 0) return;
+  if (close(std::exchange(fd_, -1)) != 0 && errno != EINTR) Fail("cannot close", errno);
 }
 
 void FrameLogSink::Fail(const char* what, int error) {

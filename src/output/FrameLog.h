@@ -4,11 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <string_view>
 
 #include "machine/FrameSink.h"
+#include "output/Interrupt.h"
 
 // The first line of a log: "# frant frame log: " and the options that play the run again
 // (--seed N, then --keys, --from and --to as they were given).
@@ -18,35 +18,46 @@ std::string FrameLogHeader(std::string_view options);
 std::uint64_t Fnv1a64(const std::uint8_t* data, std::size_t n);
 
 // "<index> <ms, 3 decimals> <hash of Screen> <hash of DAC>\n", the hashes as 16 lowercase
-// hex digits. The milliseconds are truncated to whole microseconds.
+// hex digits. The milliseconds are truncated to whole microseconds. A refresh the display
+// dropped ends in " dropped" and carries the hashes of the picture before it, which stayed
+// on the display (and is the video's frame for it).
 std::string FrameLogLine(std::uint64_t index, std::int64_t timeNs, std::uint64_t screenHash,
-                         std::uint64_t dacHash);
+                         std::uint64_t dacHash, bool dropped = false);
 std::string FrameLogLine(std::uint64_t index, std::int64_t timeNs, const Surface& screen,
                          const Dac& dac);
 
 class FrameLogSink : public FrameSink {
  public:
   // Opens and truncates the file and writes the header line, if any (it must start with
-  // '#', and readers skip such lines); throws std::runtime_error if it cannot.
-  explicit FrameLogSink(std::string path, const std::string& header = {});
+  // '#', and readers skip such lines); throws std::runtime_error if it cannot. A FIFO waits
+  // for its reader, and a wait on a FIFO or pipe ends when `interrupt` comes.
+  explicit FrameLogSink(std::string path, const std::string& header = {}, Interrupt interrupt = {});
   ~FrameLogSink() override;
   FrameLogSink(const FrameLogSink&) = delete;
   FrameLogSink& operator=(const FrameLogSink&) = delete;
 
-  // Every line reaches the file before Refresh returns, so a killed run leaves a log
-  // that is whole up to its last frame.
+  // Every line reaches the file whole before Refresh returns, so a killed run leaves a log
+  // that is whole up to its last frame. A line that does not fit (a full disk) is cut back
+  // off, leaving the lines before it.
   void Refresh(std::uint64_t index, std::int64_t timeNs, const Surface& screen,
                const Dac& dac) override;
   void Close() override;
 
  private:
+  void Open();
+  void Append(const std::string& text);
   [[noreturn]] void Fail(const char* what, int error);
 
   std::string path_;
-  std::FILE* file_ = nullptr;
+  Interrupt interrupt_;
+  int fd_ = -1;
+  bool seekable_ = false;
+  long long whole_ = 0;  // bytes of whole lines in the file
   // Most refreshes show the picture of the one before: compare instead of hashing again,
   // so logging a window run costs the demo no refresh.
   Surface lastScreen_;
   std::uint64_t lastScreenHash_ = 0;
+  std::uint64_t lastDacHash_ = 0;
+  std::uint64_t lastIndex_ = 0;
   bool haveLast_ = false;
 };

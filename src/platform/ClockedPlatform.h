@@ -11,10 +11,6 @@
 #include "platform/KeyQueue.h"
 #include "platform/KeyScript.h"
 
-// Refresh n falls at exactly n / 70 s of the display clock.
-constexpr std::int64_t RefreshTimeNs(std::int64_t n) {
-  return n * 1'000'000'000 / 70;
-}
 // The first refresh strictly after t.
 std::int64_t NextRefreshAfter(std::int64_t t);
 
