@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -69,21 +71,80 @@ TEST_F(PngSinkTest, HeaderSaysEightBitPaletteWithAFullPlte) {
   EXPECT_EQ(be32(33), 768);
 }
 
+// A picture that differs from frame to frame.
+Surface Numbered(std::uint64_t n) {
+  Surface s = AllIndices();
+  for (std::size_t i = 0; i < 8; ++i) s.Pixels[i * 1000] = static_cast<std::uint8_t>(n >> (8 * i));
+  s.Pixels[63999] = static_cast<std::uint8_t>(n * 7);
+  return s;
+}
+
+// Counts every ExpectError-like failure of a sequence of calls: the sink reports a failure
+// of its workers at a later call, once.
+template <typename F>
+int Failures(F f, std::string* message = nullptr) {
+  try {
+    f();
+  } catch (const std::runtime_error& e) {
+    if (message != nullptr) *message = e.what();
+    return 1;
+  }
+  return 0;
+}
+
 TEST_F(PngSinkTest, CreatesItsDirectoryAndNamesFramesByRefreshIndex) {
   for (const std::string dir : {"frames", "slashed/"}) {
     PngSink sink((dir_ / dir).string());
-    for (std::uint64_t index : {0, 7, 123456, 1234567}) {
+    // The first refresh a sink sees may be any.
+    for (std::uint64_t index : {999998, 999999, 1000000}) {
       sink.Refresh(index, 0, AllIndices(), Distinct());
     }
     sink.Close();
-    const std::set<std::string> expected{"000000.png", "000007.png", "123456.png", "1234567.png"};
+    const std::set<std::string> expected{"999998.png", "999999.png", "1000000.png"};
     EXPECT_EQ(Names(dir_ / dir), expected) << dir;
   }
   // A directory that is already there is used as it is.
   PngSink again((dir_ / "frames").string());
   again.Refresh(1, 0, Surface{}, Dac{});
+  again.Close();
   EXPECT_EQ(ReadPalettedPng((dir_ / "frames" / "000001.png").string()).Indices.Pixels,
             Surface{}.Pixels);
+}
+
+TEST_F(PngSinkTest, AnyNumberOfWorkersWritesTheSameFilesAsOneFrameAtATime) {
+  const Dac dac = Distinct();
+  constexpr std::uint64_t kFrames = 60;
+  for (int jobs : {1, 3, 16}) {
+    SCOPED_TRACE(jobs);
+    const fs::path dir = dir_ / ("jobs" + std::to_string(jobs));
+    {
+      PngSink sink(dir.string(), jobs);
+      for (std::uint64_t n = 0; n < kFrames; ++n) sink.Refresh(n, 0, Numbered(n), dac);
+      // Destroyed without Close: the frames queued still reach the disk.
+    }
+    ASSERT_EQ(Names(dir).size(), kFrames);
+    for (std::uint64_t n = 0; n < kFrames; ++n) {
+      char name[16];
+      std::snprintf(name, sizeof name, "%06llu.png", static_cast<unsigned long long>(n));
+      const std::vector<std::uint8_t> alone = EncodePalettedPng(Numbered(n), dac);
+      const auto onDisk = Bytes((dir / name).string());
+      ASSERT_TRUE(std::equal(alone.begin(), alone.end(), onDisk.begin(), onDisk.end())) << name;
+    }
+  }
+}
+
+TEST_F(PngSinkTest, DroppedRefreshesAreTheFrameBeforeThem) {
+  PngSink sink(dir_.string(), 4);
+  // The window dropped 4 and 5, and 7..8.
+  for (std::uint64_t n : {2, 3, 6, 9}) sink.Refresh(n, 0, Numbered(n), Distinct());
+  sink.Close();
+  const std::uint64_t expected[][2] = {{2, 2}, {3, 3}, {4, 3}, {5, 3},
+                                       {6, 6}, {7, 6}, {8, 6}, {9, 9}};
+  EXPECT_EQ(Names(dir_).size(), std::size(expected));
+  for (const auto& e : expected) {
+    EXPECT_EQ(ReadPalettedPng(sink.FramePath(e[0])).Indices.Pixels, Numbered(e[1]).Pixels)
+        << "refresh " << e[0];
+  }
 }
 
 TEST_F(PngSinkTest, DirectoryThatCannotBeMadeIsAClearError) {
@@ -94,17 +155,41 @@ TEST_F(PngSinkTest, DirectoryThatCannotBeMadeIsAClearError) {
   ExpectError([&] { PngSink sink(deep); }, {deep, "No such file or directory"});
 }
 
-TEST_F(PngSinkTest, UnwritableDirectoryFailsAtTheFirstFrame) {
+TEST_F(PngSinkTest, UnwritableDirectoryFailsOnceWithTheFirstFrame) {
   PngSink sink("/proc");
-  ExpectError([&] { sink.Refresh(3, 0, AllIndices(), Distinct()); }, {"/proc/000003.png"});
+  std::string message;
+  int failures = 0;
+  for (std::uint64_t n = 3; n < 40; ++n) {
+    failures += Failures([&] { sink.Refresh(n, 0, AllIndices(), Distinct()); }, &message);
+  }
+  failures += Failures([&] { sink.Close(); }, &message);
+  EXPECT_EQ(failures, 1);
+  EXPECT_NE(message.find("/proc/000003.png"), std::string::npos) << message;
+}
+
+TEST_F(PngSinkTest, AFailedFrameLeavesTheFramesBeforeItAndNothingAfter) {
+  // Frame 25 lands on a full disk while the workers write the frames around it.
+  fs::create_symlink("/dev/full", dir_ / "000025.png.tmp");
+  PngSink sink(dir_.string(), 8);
+  std::string message;
+  int failures = 0;
+  for (std::uint64_t n = 0; n < 200; ++n) {
+    failures += Failures([&] { sink.Refresh(n, 0, Numbered(n), Distinct()); }, &message);
+  }
+  failures += Failures([&] { sink.Close(); }, &message);
+  EXPECT_EQ(failures, 1);
+  EXPECT_NE(message.find(sink.FramePath(25)), std::string::npos) << message;
+  EXPECT_NE(message.find("No space left on device"), std::string::npos) << message;
+  std::set<std::string> expected;
+  for (std::uint64_t n = 0; n < 25; ++n) expected.insert(fs::path(sink.FramePath(n)).filename());
+  EXPECT_EQ(Names(dir_), expected);
 }
 
 TEST_F(PngSinkTest, FailedWriteLeavesNoFileAndSaysWhy) {
   // The file being written lands on a full disk.
   fs::create_symlink("/dev/full", dir_ / "000005.png.tmp");
-  PngSink sink(dir_.string());
-  const std::string path = sink.FramePath(5);
-  ExpectError([&] { sink.Refresh(5, 0, AllIndices(), Distinct()); },
+  const std::string path = (dir_ / "000005.png").string();
+  ExpectError([&] { WritePalettedPng(path, AllIndices(), Distinct()); },
               {path, "No space left on device"});
   EXPECT_TRUE(Names(dir_).empty());
 }

@@ -157,11 +157,17 @@ void AddRecording(CLI::App& app, Options& o) {
                "let --record DIR/ first remove the numbered frames in DIR")
       ->group(kRecording);
   app.add_option("--frame-log", o.FrameLog,
-                 "a line per refresh: index, ms, hashes of screen and palette")
+                 "a line per refresh: index, ms, screen and palette hashes")
       ->type_name("FILE")
       ->check(NotEmpty("a file name"))
       ->group(kRecording);
   app.add_flag("--quiet", o.Quiet, "no progress line while recording headless")->group(kRecording);
+  app.add_option_function<std::string>(
+         "--jobs",
+         [&o](const std::string& v) { o.Jobs = static_cast<int>(Decimal("--jobs", v, 1, 1024)); },
+         "threads for PNG frames, 1 to 1024 (default: one per core)")
+      ->type_name("N")
+      ->group(kRecording);
 }
 
 void AddChecking(CLI::App& app, Options& o) {

@@ -20,6 +20,7 @@ struct Options {
   std::optional<std::string> From;  // the first scene played and shown
   std::optional<std::string> To;    // the last one
   bool Quiet = false;
+  int Jobs = 0;            // threads for PNG frames and the encoder; 0: one per core
   bool Benchmark = false;  // implied by --benchmark-json
   std::optional<std::string> BenchmarkJson;
   std::optional<std::string> CheckLog;  // implies --headless

@@ -17,6 +17,7 @@
 #include "app/OutputPaths.h"
 #include "core/OneLine.h"
 #include "output/FrameLog.h"
+#include "output/Interrupt.h"
 #include "output/PngSink.h"
 #include "output/Progress.h"
 #include "output/VideoSink.h"
@@ -163,6 +164,11 @@ std::string ReplayOptions(const Options& o, std::uint32_t seed) {
   return options;
 }
 
+// A signal ends any wait of an output, as it ends the demo's.
+Interrupt ExitInterrupt() {
+  return Interrupt{ExitSignalFd(), ExitIfSignalled};
+}
+
 void AddSinks(ClockedPlatform& platform, const Options& o, const std::string& ffmpeg,
               std::uint32_t seed) {
   if (o.Record && !ffmpeg.empty()) {
@@ -175,15 +181,17 @@ void AddSinks(ClockedPlatform& platform, const Options& o, const std::string& ff
                            ": give a directory ending in / for PNG frames, or a video file "
                            "(.mp4, .webm, .mkv, .gif)"};
     }
-    platform.AddSink(std::make_unique<PngSink>(path));
+    platform.AddSink(std::make_unique<PngSink>(path, o.Jobs > 0 ? o.Jobs : PngSink::DefaultJobs()));
   }
   if (o.FrameLog) {
-    platform.AddSink(
-        std::make_unique<FrameLogSink>(*o.FrameLog, FrameLogHeader(ReplayOptions(o, seed))));
+    platform.AddSink(std::make_unique<FrameLogSink>(
+        *o.FrameLog, FrameLogHeader(ReplayOptions(o, seed)), ExitInterrupt()));
   }
 }
 
 int Run(Options o, const BuildVariant& variant, const RunHooks& hooks) {
+  // Before any output is opened, so that a signal at once still leaves every output whole.
+  InstallExitSignals();
   std::optional<FrameLogFile> checked;
   if (o.CheckLog) checked = ReadCheckedLog(o);
   const std::string badOutput = CheckOutputPaths(o);
@@ -203,7 +211,6 @@ int Run(Options o, const BuildVariant& variant, const RunHooks& hooks) {
   const std::uint32_t seed = o.Seed ? *o.Seed : platform->TimeOfDaySeed();
   RemoveOldFrames(o);
   AddSinks(*platform, o, ffmpeg, seed);
-  InstallExitSignals();
   SceneProgress scenes(progress);
   CheckLogSink* check = nullptr;
   if (checked) {
