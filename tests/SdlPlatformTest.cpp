@@ -596,6 +596,11 @@ TEST(SdlNoDisplay, WithoutADisplayItSaysSoInOneLineUnlessTheUserNamedTheDriver) 
   };
   const Case cases[] = {
       {"unset", {"DISPLAY", "WAYLAND_DISPLAY"}, 2, "neither DISPLAY nor WAYLAND_DISPLAY is set"},
+      // Without XDG_RUNTIME_DIR, libwayland's own complaint stays off the terminal.
+      {"unset, no runtime dir",
+       {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"},
+       2,
+       "neither DISPLAY nor WAYLAND_DISPLAY is set"},
       {"no server",
        {noServer, "WAYLAND_DISPLAY"},
        2,
@@ -605,8 +610,8 @@ TEST(SdlNoDisplay, WithoutADisplayItSaysSoInOneLineUnlessTheUserNamedTheDriver) 
       {"dummy named", {noServer, "SDL_VIDEODRIVER=dummy"}, 0, ""},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> env = c.Env;
-    env.push_back("XDG_RUNTIME_DIR=" + runtime.Path().string());
+    std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + runtime.Path().string()};
+    env.insert(env.end(), c.Env.begin(), c.Env.end());
     if (std::string_view(c.Name).find("named") == std::string_view::npos) {
       env.push_back("SDL_VIDEODRIVER");
     }

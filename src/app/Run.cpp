@@ -13,6 +13,7 @@
 
 #include "app/Benchmark.h"
 #include "app/CheckLog.h"
+#include "app/Icon.h"
 #include "app/Options.h"
 #include "app/OutputPaths.h"
 #include "core/OneLine.h"
@@ -50,7 +51,9 @@ std::unique_ptr<ClockedPlatform> MakePlatform(const Options& o) {
   }
   if (o.Headless) return std::make_unique<HeadlessPlatform>(std::move(keys.Keys));
   std::string error;
-  auto window = SdlPlatform::Create(WindowOptions{o.Fullscreen, o.Scale, o.KeepAspect}, error);
+  WindowOptions options{o.Fullscreen, o.Scale, o.KeepAspect};
+  options.Icon = {kIconSize, kIconRgba};
+  auto window = SdlPlatform::Create(options, error);
   if (!window) {
     throw Failure{2, "cannot open a window (" + error +
                          "); use --headless, with --record DIR/, to run without a display"};

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <thread>
@@ -53,6 +54,30 @@ std::string NoDisplayReason(std::string_view driver) {
   return "no display answers at " + set;
 }
 
+// SDL tries Wayland even where it cannot be reached, and without XDG_RUNTIME_DIR (a shell
+// over ssh, cron, a container) libwayland says so on stderr, a line that explains nothing
+// here: it is kept off the terminal while SDL starts. Our own line says what is missing.
+bool StartSdlVideo() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const bool unreachable =
+      (runtime == nullptr || *runtime == '\0') && (wayland == nullptr || *wayland != '/');
+  int saved = -1;
+  if (unreachable) {
+    std::fflush(stderr);
+    saved = dup(STDERR_FILENO);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    if (null >= 0) close(null);
+  }
+  const bool started = SDL_Init(SDL_INIT_VIDEO) == 0;
+  if (saved >= 0) {
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+  }
+  return started;
+}
+
 }  // namespace
 
 bool DriverShowsNothing(std::string_view driver, bool inputDevicesReadable) {
@@ -83,8 +108,7 @@ std::string SdlPlatform::Open(const WindowOptions& options) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // Our window surface goes straight to the display, not through a GL texture of SDL's.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0)
-    return std::string("cannot start SDL video: ") + SDL_GetError();
+  if (!StartSdlVideo()) return std::string("cannot start SDL video: ") + SDL_GetError();
   sdlStarted_ = true;
   // Without a display SDL quietly takes a driver that draws into memory: the demo would
   // play unseen until killed. A driver named in SDL_VIDEODRIVER is the only one SDL tries,

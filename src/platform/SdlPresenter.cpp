@@ -102,6 +102,16 @@ std::string SdlPresenter::OpenWindow(const WindowOptions& options) {
   }
   window_ = SDL_CreateWindow(title_, x, y, size.W, size.H, flags);
   if (window_ == nullptr) return SdlError("cannot open a window");
+  if (options.Icon.Rgba != nullptr) {
+    // RGBA bytes in memory order, whatever the machine's byte order.
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<std::uint8_t*>(options.Icon.Rgba), options.Icon.Size, options.Icon.Size, 32,
+        options.Icon.Size * 4, SDL_PIXELFORMAT_RGBA32);
+    if (icon != nullptr) {
+      SDL_SetWindowIcon(window_, icon);
+      SDL_FreeSurface(icon);
+    }
+  }
   return {};
 }
 

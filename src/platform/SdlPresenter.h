@@ -29,6 +29,11 @@ struct WindowOptions {
   int Scale = 3;  // the window is 320 x 240 (or 320 x 200 without KeepAspect) times this
   bool KeepAspect = true;
   WindowDrawing Drawing = WindowDrawing::Auto;
+  // The window's icon, Icon.Size pixels square in RGBA; none when null.
+  struct {
+    int Size = 0;
+    const std::uint8_t* Rgba = nullptr;
+  } Icon;
   // The clock's tick source at SDL's performance frequency; SDL's counter when null. Tests
   // give their own, so that time passes without waiting.
   std::uint64_t (*Counter)() = nullptr;
