@@ -1,14 +1,9 @@
 #include "core/Real.h"
 
-#include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace {
-// The x87 extended format: an explicit 64-bit significand, then sign and 15-bit exponent.
-struct ExtBits {
-  std::uint64_t Significand;
-  std::uint16_t SignExponent;
-};
 constexpr int kExtBias = 16383;
 // Stored reals keep 40 of the 64 significand bits.
 constexpr int kDropped = 64 - 40;
@@ -29,9 +24,7 @@ double FromParts(bool negative, int exponent, std::uint64_t significand40) {
 
 // Rounds on the bits: add half of the dropped part to the magnitude, then cut it off,
 // which is round-to-nearest with ties away from zero.
-double RoundToRealFull(Ext value) {
-  ExtBits bits{};
-  std::memcpy(&bits, &value, 10);
+double RoundToRealParts(ExtParts bits) {
   const bool negative = (bits.SignExponent & 0x8000) != 0;
   const int biased = bits.SignExponent & 0x7fff;
   if (biased == 0x7fff) {
@@ -53,11 +46,10 @@ double RoundToRealFull(Ext value) {
 }
 
 std::int64_t TruncFull(Ext value) {
-  ExtBits bits{};
-  std::memcpy(&bits, &value, 10);
+  const ExtParts bits = PartsOf(value);
   const int exponent = (bits.SignExponent & 0x7fff) - kExtBias;
   if (exponent < 0) return 0;
-  if (exponent > 62) return static_cast<std::int64_t>(std::trunc(value));  // out of range anyway
+  if (exponent > 62) return std::numeric_limits<std::int64_t>::min();  // the integer indefinite
   auto magnitude = static_cast<std::int64_t>(bits.Significand >> (63 - exponent));
   return (bits.SignExponent & 0x8000) != 0 ? -magnitude : magnitude;
 }

@@ -7,14 +7,52 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/SoftExt.h"
+
 static_assert(LDBL_MANT_DIG == 64, "the port needs the x87 80-bit long double");
 
 using Ext = long double;
 
-// Rounds an extended value to the nearest 48-bit real, halves away from zero. Values
-// below the smallest normal become 0 (the format has no subnormals); values past the
-// largest saturate at it. Every case, out of line.
-double RoundToRealFull(Ext value);
+// The bits of an extended value, in the x87's layout.
+struct ExtParts {
+  std::uint64_t Significand;
+  std::uint16_t SignExponent;
+};
+
+inline ExtParts PartsOf(Ext value) {
+  ExtParts parts{};
+  std::memcpy(&parts, &value, 10);
+  return parts;
+}
+
+// Rounds an extended value, given by its bits, to the nearest 48-bit real, halves away
+// from zero. Values below the smallest normal become 0 (the format has no subnormals);
+// values past the largest saturate at it. Every case, out of line.
+double RoundToRealParts(ExtParts value);
+
+inline double RoundToRealFull(Ext value) {
+  return RoundToRealParts(PartsOf(value));
+}
+
+// The same, inline, on the bits of the software type: add half of the dropped 24 bits
+// and cut them off; a carry out of the top makes the next power of two. Out of the range
+// where that stays a stored real, the full rule.
+inline double RoundToRealSoft(SoftExt value) {
+  const int exponent = (value.SignExponent() & 0x7fff) - softext::kBias;
+  std::uint64_t m = value.Significand();
+  if (exponent < -128 || exponent > 125) [[unlikely]] {
+    return m == 0 ? 0.0 : RoundToRealParts({m, value.SignExponent()});
+  }
+  int e = exponent;
+  m += std::uint64_t{1} << 23;
+  if (m < (std::uint64_t{1} << 23)) {
+    m = softext::kTop;
+    ++e;
+  }
+  const std::uint64_t sign = static_cast<std::uint64_t>(value.SignExponent() & 0x8000) << 48;
+  return std::bit_cast<double>(sign | (static_cast<std::uint64_t>(e + 1023) << 52) |
+                               ((m >> 11) & 0x000fffffffffe000));
+}
 
 // The same, inline: a store is the most frequent operation of the demo, and reading an
 // extended value's bits through memory is slow. The nearest double keeps bits 63..11 of
@@ -54,6 +92,9 @@ class Real {
   double value_ = 0.0;
 };
 
+// Drops the fraction toward zero, on the bits.
+std::int64_t TruncFull(Ext value);
+
 // Nearest integer, exact halves to the even neighbour: the x87 store under its default
 // rounding mode, as llrint does it, without the library call.
 inline std::int64_t Round(Ext value) {
@@ -61,9 +102,6 @@ inline std::int64_t Round(Ext value) {
   asm("fistpll %0" : "=m"(result) : "t"(value) : "st");
   return result;
 }
-
-// Drops the fraction toward zero, on the bits.
-std::int64_t TruncFull(Ext value);
 
 // The same with the truncating store, which needs no switch of the rounding mode. Out of
 // range both give the integer indefinite, INT64_MIN.

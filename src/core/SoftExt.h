@@ -1,0 +1,585 @@
+#pragma once
+// The x87's 80-bit extended format and its default arithmetic, in integers: a 64-bit
+// significand with an explicit integer bit, a 15-bit exponent, round to nearest with ties
+// to even after every operation, overflow to infinity, gradual underflow through
+// denormals, signed zeros, and the x87's own choice among NaN operands. Processors whose
+// long double is another format compute the demo with it, bit for bit as on an x87.
+//
+// The value sits in the x87's memory layout (significand, then sign and exponent), so
+// that a native extended value and this one can be compared bit by bit.
+
+#include <bit>
+#include <concepts>
+#include <cstdint>
+#include <limits>
+#include <numbers>
+#include <type_traits>
+
+class SoftExt;
+
+namespace softext {
+
+constexpr int kBias = 16383;
+constexpr int kInfExponent = 0x7fff;
+constexpr std::uint64_t kTop = std::uint64_t{1} << 63;
+constexpr std::uint64_t kQuiet = std::uint64_t{1} << 62;
+// The x87's default NaN, the "real indefinite": negative, quiet, no payload.
+constexpr std::uint64_t kIndefinite = kTop | kQuiet;
+
+struct Wide {
+  std::uint64_t Hi;
+  std::uint64_t Lo;
+};
+
+// a x b in full, from four 32 x 32 products: for compilers without a 128-bit integer.
+constexpr Wide MulWideByHand(std::uint64_t a, std::uint64_t b) {
+  const std::uint64_t aLo = a & 0xffffffff, aHi = a >> 32;
+  const std::uint64_t bLo = b & 0xffffffff, bHi = b >> 32;
+  const std::uint64_t ll = aLo * bLo, lh = aLo * bHi, hl = aHi * bLo, hh = aHi * bHi;
+  const std::uint64_t mid = (ll >> 32) + (lh & 0xffffffff) + (hl & 0xffffffff);
+  return {hh + (lh >> 32) + (hl >> 32) + (mid >> 32), (mid << 32) | (ll & 0xffffffff)};
+}
+
+// (hi:lo) / d for hi < d, so that the quotient fits 64 bits; rem gets the remainder. Two
+// steps of schoolbook division in 32-bit digits, each digit estimated from the divisor's
+// top digit and corrected at most twice.
+constexpr std::uint64_t DivWideByHand(std::uint64_t hi, std::uint64_t lo, std::uint64_t d,
+                                      std::uint64_t& rem) {
+  constexpr std::uint64_t kBase = std::uint64_t{1} << 32;
+  const int s = std::countl_zero(d);
+  d <<= s;
+  const std::uint64_t dHi = d >> 32, dLo = d & 0xffffffff;
+  const std::uint64_t top = s == 0 ? hi : (hi << s) | (lo >> (64 - s));
+  const std::uint64_t low = lo << s;
+  const std::uint64_t low1 = low >> 32, low0 = low & 0xffffffff;
+  auto digit = [&](std::uint64_t part, std::uint64_t next) {
+    std::uint64_t q = part / dHi;
+    std::uint64_t r = part - q * dHi;
+    while (q >= kBase || q * dLo > kBase * r + next) {
+      --q;
+      r += dHi;
+      if (r >= kBase) break;
+    }
+    return q;
+  };
+  const std::uint64_t q1 = digit(top, low1);
+  const std::uint64_t part = top * kBase + low1 - q1 * d;
+  const std::uint64_t q0 = digit(part, low0);
+  rem = (part * kBase + low0 - q0 * d) >> s;
+  return q1 * kBase + q0;
+}
+
+#if defined(__SIZEOF_INT128__) && !defined(FRANT_EXT_WIDE_BY_HAND)
+__extension__ typedef unsigned __int128 Native128;
+
+constexpr Wide MulWide(std::uint64_t a, std::uint64_t b) {
+  const Native128 p = static_cast<Native128>(a) * b;
+  return {static_cast<std::uint64_t>(p >> 64), static_cast<std::uint64_t>(p)};
+}
+
+constexpr std::uint64_t DivWide(std::uint64_t hi, std::uint64_t lo, std::uint64_t d,
+                                std::uint64_t& rem) {
+  const Native128 n = (static_cast<Native128>(hi) << 64) | lo;
+  const auto q = static_cast<std::uint64_t>(n / d);
+  rem = lo - q * d;
+  return q;
+}
+#else
+constexpr Wide MulWide(std::uint64_t a, std::uint64_t b) {
+  return MulWideByHand(a, b);
+}
+constexpr std::uint64_t DivWide(std::uint64_t hi, std::uint64_t lo, std::uint64_t d,
+                                std::uint64_t& rem) {
+  return DivWideByHand(hi, lo, d, rem);
+}
+#endif
+
+}  // namespace softext
+
+class SoftExt {
+ public:
+  constexpr SoftExt() = default;  // +0
+
+  // Integers up to 64 bits are exact.
+  template <std::integral I>
+  constexpr SoftExt(I value) {  // NOLINT: implicit, as the built-in conversions are
+    std::uint64_t magnitude = static_cast<std::uint64_t>(value);
+    if constexpr (std::is_signed_v<I>) {
+      if (value < 0) {
+        magnitude = 0 - magnitude;
+        se_ = 0x8000;
+      }
+    }
+    if (magnitude == 0) return;
+    const int shift = std::countl_zero(magnitude);
+    sig_ = magnitude << shift;
+    se_ = static_cast<std::uint16_t>(se_ | (softext::kBias + 63 - shift));
+  }
+
+  // Every double is exact; a signalling NaN comes in quiet, as the x87's load makes it.
+  constexpr SoftExt(double value) {  // NOLINT
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    const auto sign = static_cast<std::uint16_t>((bits >> 48) & 0x8000);
+    const int exponent = static_cast<int>((bits >> 52) & 0x7ff);
+    const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
+    se_ = sign;
+    if (exponent == 0x7ff) {
+      sig_ = softext::kTop | (fraction << 11) | (fraction != 0 ? softext::kQuiet : 0);
+      se_ = static_cast<std::uint16_t>(sign | softext::kInfExponent);
+    } else if (exponent != 0) {
+      sig_ = softext::kTop | (fraction << 11);
+      se_ = static_cast<std::uint16_t>(sign | (exponent - 1023 + softext::kBias));
+    } else if (fraction != 0) {
+      const int shift = std::countl_zero(fraction);
+      sig_ = fraction << shift;
+      se_ = static_cast<std::uint16_t>(sign | (63 - shift - 1074 + softext::kBias));
+    }
+  }
+  constexpr SoftExt(float value) : SoftExt(static_cast<double>(value)) {}  // NOLINT
+
+  // On most processors this is not the x87 format and the conversion would round, so a
+  // decimal constant is written with the _x87 suffix instead (core/Ext.h).
+  SoftExt(long double) = delete;
+
+  static constexpr SoftExt FromBits(std::uint64_t significand, std::uint16_t signExponent) {
+    SoftExt v;
+    v.sig_ = significand;
+    v.se_ = signExponent;
+    return v;
+  }
+  constexpr std::uint64_t Significand() const { return sig_; }
+  constexpr std::uint16_t SignExponent() const { return se_; }
+  constexpr bool Negative() const { return (se_ & 0x8000) != 0; }
+  constexpr int BiasedExponent() const { return se_ & 0x7fff; }
+  constexpr bool IsNaN() const {
+    return BiasedExponent() == softext::kInfExponent && (sig_ << 1) != 0;
+  }
+
+  // Rounds to nearest even, as the x87's store into a double does: overflow gives an
+  // infinity, the smallest values a denormal double, a NaN keeps its top payload bits.
+  explicit constexpr operator double() const;
+
+  // Drops the fraction, as a conversion to an integer type does.
+  template <std::integral I>
+  explicit constexpr operator I() const;
+
+  constexpr SoftExt& operator+=(SoftExt other);
+  constexpr SoftExt& operator-=(SoftExt other);
+  constexpr SoftExt& operator*=(SoftExt other);
+  constexpr SoftExt& operator/=(SoftExt other);
+
+ private:
+  std::uint64_t sig_ = 0;
+  std::uint16_t se_ = 0;
+};
+
+namespace softext {
+
+constexpr SoftExt IndefiniteNaN() {
+  return SoftExt::FromBits(kIndefinite, 0xffff);
+}
+
+// Below the smallest normal: the significand shifted down to exponent 1, rounded there,
+// once. A carry into the integer bit makes the smallest normal.
+constexpr SoftExt PackTiny(std::uint16_t sign, int biased, std::uint64_t hi, std::uint64_t lo) {
+  const int shift = 1 - biased;
+  if (shift >= 128) {
+    lo = (hi | lo) != 0 ? 1 : 0;
+    hi = 0;
+  } else if (shift >= 64) {
+    const int s = shift - 64;
+    const bool lost = lo != 0 || (s != 0 && (hi << (64 - s)) != 0);
+    lo = (s == 0 ? hi : hi >> s) | (lost ? 1 : 0);
+    hi = 0;
+  } else {
+    const bool lost = (lo << (64 - shift)) != 0;
+    lo = (lo >> shift) | (hi << (64 - shift)) | (lost ? 1 : 0);
+    hi >>= shift;
+  }
+  if (lo > kTop || (lo == kTop && (hi & 1) != 0)) ++hi;
+  return SoftExt::FromBits(hi, static_cast<std::uint16_t>(sign | (hi >> 63)));
+}
+
+// The one rounding of every operation. hi holds the 64 leading bits (its top bit set),
+// biased is the exponent of that top bit, and lo the bits below with anything further
+// down ORed into its lowest bit, which keeps ties exact and everything else off them.
+constexpr SoftExt Pack(bool negative, int biased, std::uint64_t hi, std::uint64_t lo) {
+  const std::uint16_t sign = negative ? 0x8000 : 0;
+  if (biased <= 0) [[unlikely]] {
+    return PackTiny(sign, biased, hi, lo);
+  }
+  if (lo > kTop || (lo == kTop && (hi & 1) != 0)) {
+    if (++hi == 0) {
+      hi = kTop;
+      ++biased;
+    }
+  }
+  if (biased >= kInfExponent) [[unlikely]] {
+    return SoftExt::FromBits(kTop, static_cast<std::uint16_t>(sign | kInfExponent));
+  }
+  return SoftExt::FromBits(hi, static_cast<std::uint16_t>(sign | biased));
+}
+
+// A finite nonzero value with its significand shifted up to the integer bit; denormals
+// get an exponent below 1.
+struct Unpacked {
+  bool Negative;
+  int Biased;
+  std::uint64_t Significand;
+};
+
+constexpr Unpacked Unpack(SoftExt v) {
+  std::uint64_t m = v.Significand();
+  int e = v.BiasedExponent();
+  if (e == 0) {
+    const int shift = std::countl_zero(m);
+    m <<= shift;
+    e = 1 - shift;
+  }
+  return {v.Negative(), e, m};
+}
+
+constexpr bool IsZero(SoftExt v) {
+  return v.Significand() == 0 && v.BiasedExponent() == 0;
+}
+constexpr bool IsInf(SoftExt v) {
+  return v.BiasedExponent() == kInfExponent && (v.Significand() << 1) == 0;
+}
+// Zero, denormal, infinity or NaN: the operations take those apart from the fast path.
+constexpr bool IsSpecial(SoftExt v) {
+  return static_cast<unsigned>(v.BiasedExponent() - 1) >= kInfExponent - 1;
+}
+
+// An operation on a NaN returns it, quiet. Of two NaNs a quiet one wins over a signalling
+// one, and between two of a kind the larger significand.
+constexpr SoftExt PropagateNaN(SoftExt a, SoftExt b) {
+  SoftExt r = a.IsNaN() ? a : b;
+  if (a.IsNaN() && b.IsNaN()) {
+    const bool aQuiet = (a.Significand() & kQuiet) != 0;
+    const bool bQuiet = (b.Significand() & kQuiet) != 0;
+    if (aQuiet != bQuiet) {
+      r = aQuiet ? a : b;
+    } else if (b.Significand() > a.Significand()) {
+      r = b;
+    }
+  }
+  return SoftExt::FromBits(r.Significand() | kQuiet, r.SignExponent());
+}
+
+constexpr SoftExt AddFinite(Unpacked a, Unpacked b) {
+  if (a.Biased < b.Biased || (a.Biased == b.Biased && a.Significand < b.Significand)) {
+    const Unpacked t = a;
+    a = b;
+    b = t;
+  }
+  // The smaller operand aligned under the larger, its lost bits kept as one sticky bit.
+  const int d = a.Biased - b.Biased;
+  const std::uint64_t mb = b.Significand;
+  std::uint64_t bHi = mb, bLo = 0;
+  if (d >= 128) {
+    bHi = 0;
+    bLo = 1;
+  } else if (d > 64) {
+    bHi = 0;
+    bLo = (mb >> (d - 64)) | ((mb << (128 - d)) != 0 ? 1 : 0);
+  } else if (d == 64) {
+    bHi = 0;
+    bLo = mb;
+  } else if (d > 0) {
+    bHi = mb >> d;
+    bLo = mb << (64 - d);
+  }
+  int e = a.Biased;
+  std::uint64_t hi, lo;
+  if (a.Negative == b.Negative) {
+    hi = a.Significand + bHi;
+    lo = bLo;
+    if (hi < bHi) {  // carried out: one place down, the lost bit kept sticky
+      lo = (lo >> 1) | (lo & 1) | (hi << 63);
+      hi = (hi >> 1) | kTop;
+      ++e;
+    }
+  } else {
+    lo = 0 - bLo;
+    hi = a.Significand - bHi - (bLo != 0 ? 1 : 0);
+    if (hi == 0 && lo == 0) return SoftExt();  // exact cancellation gives +0
+    if (hi == 0) {
+      hi = lo;
+      lo = 0;
+      e -= 64;
+    }
+    const int shift = std::countl_zero(hi);
+    if (shift != 0) {
+      hi = (hi << shift) | (lo >> (64 - shift));
+      lo <<= shift;
+      e -= shift;
+    }
+  }
+  return Pack(a.Negative, e, hi, lo);
+}
+
+constexpr SoftExt AddSpecial(SoftExt a, SoftExt b) {
+  if (a.IsNaN() || b.IsNaN()) return PropagateNaN(a, b);
+  if (IsInf(a)) {
+    if (IsInf(b) && a.Negative() != b.Negative()) return IndefiniteNaN();
+    return a;
+  }
+  if (IsInf(b)) return b;
+  if (IsZero(a)) {
+    // -0 + -0 is -0; any other sum of zeros is +0.
+    if (IsZero(b)) return SoftExt::FromBits(0, a.Negative() && b.Negative() ? 0x8000 : 0);
+    return b;
+  }
+  if (IsZero(b)) return a;
+  return AddFinite(Unpack(a), Unpack(b));
+}
+
+constexpr SoftExt Add(SoftExt a, SoftExt b) {
+  if (IsSpecial(a) || IsSpecial(b)) [[unlikely]] {
+    return AddSpecial(a, b);
+  }
+  return AddFinite({a.Negative(), a.BiasedExponent(), a.Significand()},
+                   {b.Negative(), b.BiasedExponent(), b.Significand()});
+}
+
+// a - b is a + (-b), except that a NaN b comes out with its own sign.
+constexpr SoftExt Sub(SoftExt a, SoftExt b) {
+  const SoftExt minusB =
+      SoftExt::FromBits(b.Significand(), static_cast<std::uint16_t>(b.SignExponent() ^ 0x8000));
+  if (IsSpecial(a) || IsSpecial(b)) [[unlikely]] {
+    return a.IsNaN() || b.IsNaN() ? PropagateNaN(a, b) : AddSpecial(a, minusB);
+  }
+  return AddFinite({a.Negative(), a.BiasedExponent(), a.Significand()},
+                   {!b.Negative(), b.BiasedExponent(), b.Significand()});
+}
+
+constexpr SoftExt MulFinite(bool negative, Unpacked a, Unpacked b) {
+  Wide p = MulWide(a.Significand, b.Significand);
+  int e = a.Biased + b.Biased - kBias + 1;
+  if ((p.Hi >> 63) == 0) {
+    p.Hi = (p.Hi << 1) | (p.Lo >> 63);
+    p.Lo <<= 1;
+    --e;
+  }
+  return Pack(negative, e, p.Hi, p.Lo);
+}
+
+constexpr SoftExt MulSpecial(SoftExt a, SoftExt b) {
+  if (a.IsNaN() || b.IsNaN()) return PropagateNaN(a, b);
+  const std::uint16_t sign = (a.SignExponent() ^ b.SignExponent()) & 0x8000;
+  if (IsInf(a) || IsInf(b)) {
+    if (IsZero(a) || IsZero(b)) return IndefiniteNaN();
+    return SoftExt::FromBits(kTop, static_cast<std::uint16_t>(sign | kInfExponent));
+  }
+  if (IsZero(a) || IsZero(b)) return SoftExt::FromBits(0, sign);
+  return MulFinite(sign != 0, Unpack(a), Unpack(b));
+}
+
+constexpr SoftExt Mul(SoftExt a, SoftExt b) {
+  if (IsSpecial(a) || IsSpecial(b)) [[unlikely]] {
+    return MulSpecial(a, b);
+  }
+  return MulFinite(a.Negative() != b.Negative(), {false, a.BiasedExponent(), a.Significand()},
+                   {false, b.BiasedExponent(), b.Significand()});
+}
+
+constexpr SoftExt DivFinite(bool negative, Unpacked a, Unpacked b) {
+  const std::uint64_t ma = a.Significand, mb = b.Significand;
+  std::uint64_t rem = 0, q = 0;
+  int e = a.Biased - b.Biased + kBias;
+  // The quotient of the significands shifted so that it fills 64 bits.
+  if (ma >= mb) {
+    q = DivWide(ma >> 1, ma << 63, mb, rem);
+  } else {
+    q = DivWide(ma, 0, mb, rem);
+    --e;
+  }
+  // The remainder against half the divisor says where the rest of the quotient lies.
+  std::uint64_t lo = 0;
+  if (rem != 0) lo = rem > mb - rem ? kTop | 1 : rem == mb - rem ? kTop : 1;
+  return Pack(negative, e, q, lo);
+}
+
+constexpr SoftExt DivSpecial(SoftExt a, SoftExt b) {
+  if (a.IsNaN() || b.IsNaN()) return PropagateNaN(a, b);
+  const std::uint16_t sign = (a.SignExponent() ^ b.SignExponent()) & 0x8000;
+  const SoftExt infinity = SoftExt::FromBits(kTop, static_cast<std::uint16_t>(sign | kInfExponent));
+  if (IsInf(a)) return IsInf(b) ? IndefiniteNaN() : infinity;
+  if (IsInf(b)) return SoftExt::FromBits(0, sign);
+  if (IsZero(b)) return IsZero(a) ? IndefiniteNaN() : infinity;
+  if (IsZero(a)) return SoftExt::FromBits(0, sign);
+  return DivFinite(sign != 0, Unpack(a), Unpack(b));
+}
+
+constexpr SoftExt Div(SoftExt a, SoftExt b) {
+  if (IsSpecial(a) || IsSpecial(b)) [[unlikely]] {
+    return DivSpecial(a, b);
+  }
+  return DivFinite(a.Negative() != b.Negative(), {false, a.BiasedExponent(), a.Significand()},
+                   {false, b.BiasedExponent(), b.Significand()});
+}
+
+// Magnitude order of two non-NaN values: the exponent field, then the significand.
+constexpr bool MagnitudeLess(SoftExt a, SoftExt b) {
+  return a.BiasedExponent() < b.BiasedExponent() ||
+         (a.BiasedExponent() == b.BiasedExponent() && a.Significand() < b.Significand());
+}
+
+constexpr bool Less(SoftExt a, SoftExt b) {
+  if (a.IsNaN() || b.IsNaN()) return false;
+  if (a.Negative() != b.Negative()) return a.Negative() && !(IsZero(a) && IsZero(b));
+  return a.Negative() ? MagnitudeLess(b, a) : MagnitudeLess(a, b);
+}
+
+constexpr bool Equal(SoftExt a, SoftExt b) {
+  if (a.IsNaN() || b.IsNaN()) return false;
+  if (IsZero(a) && IsZero(b)) return true;
+  return a.Significand() == b.Significand() && a.SignExponent() == b.SignExponent();
+}
+
+// Nearest even to 53 bits within the double's range.
+constexpr double ToDouble(SoftExt v) {
+  const std::uint64_t sign = static_cast<std::uint64_t>(v.Negative()) << 63;
+  if (v.BiasedExponent() == kInfExponent) {
+    std::uint64_t bits = sign | (std::uint64_t{0x7ff} << 52);
+    if (v.IsNaN())
+      bits |= (std::uint64_t{1} << 51) | ((v.Significand() >> 11) & ((std::uint64_t{1} << 52) - 1));
+    return std::bit_cast<double>(bits);
+  }
+  if (IsZero(v)) return std::bit_cast<double>(sign);
+  const Unpacked u = Unpack(v);
+  const int exponent = u.Biased - kBias;
+  std::uint64_t m = u.Significand;
+  int shift = 11;                                   // from 64 significant bits to 53
+  if (exponent < -1022) shift += -1022 - exponent;  // a denormal double keeps fewer
+  std::uint64_t kept = 0, rest = 0;
+  if (shift < 64) {
+    kept = m >> shift;
+    rest = m << (64 - shift);
+  } else if (shift == 64) {
+    rest = m;
+  } else {
+    rest = 1;
+  }
+  if (rest > kTop || (rest == kTop && (kept & 1) != 0)) ++kept;
+  if (exponent < -1022) return std::bit_cast<double>(sign | kept);  // a carry makes it normal
+  int e = exponent;
+  if (kept >> 53) {
+    kept >>= 1;
+    ++e;
+  }
+  if (e > 1023) return std::bit_cast<double>(sign | (std::uint64_t{0x7ff} << 52));
+  return std::bit_cast<double>(sign | (static_cast<std::uint64_t>(e + 1023) << 52) |
+                               (kept & ((std::uint64_t{1} << 52) - 1)));
+}
+
+// Toward zero to 64 bits; a value past the range gives the integer indefinite, INT64_MIN.
+constexpr std::int64_t TruncToInt64(SoftExt v) {
+  const int exponent = v.BiasedExponent() - kBias;
+  if (exponent < 0) return 0;
+  if (exponent > 62) return std::numeric_limits<std::int64_t>::min();
+  const auto magnitude = static_cast<std::int64_t>(v.Significand() >> (63 - exponent));
+  return v.Negative() ? -magnitude : magnitude;
+}
+
+// To nearest, halves to even, as the x87's integer store does; out of range the integer
+// indefinite.
+constexpr std::int64_t RoundToInt64(SoftExt v) {
+  const int exponent = v.BiasedExponent() - kBias;
+  if (exponent < -1) return 0;  // below one half
+  if (exponent > 62) return std::numeric_limits<std::int64_t>::min();
+  const int shift = 63 - exponent;  // 1 .. 64
+  const std::uint64_t m = v.Significand();
+  std::uint64_t whole = shift == 64 ? 0 : m >> shift;
+  const std::uint64_t rest = shift == 64 ? m : m << (64 - shift);
+  if (rest > kTop || (rest == kTop && (whole & 1) != 0)) ++whole;
+  if ((whole >> 63) != 0) return std::numeric_limits<std::int64_t>::min();
+  const auto magnitude = static_cast<std::int64_t>(whole);
+  return v.Negative() ? -magnitude : magnitude;
+}
+
+}  // namespace softext
+
+constexpr SoftExt operator+(SoftExt a, SoftExt b) {
+  return softext::Add(a, b);
+}
+constexpr SoftExt operator-(SoftExt a) {
+  return SoftExt::FromBits(a.Significand(), static_cast<std::uint16_t>(a.SignExponent() ^ 0x8000));
+}
+constexpr SoftExt operator+(SoftExt a) {
+  return a;
+}
+constexpr SoftExt operator-(SoftExt a, SoftExt b) {
+  return softext::Sub(a, b);
+}
+constexpr SoftExt operator*(SoftExt a, SoftExt b) {
+  return softext::Mul(a, b);
+}
+constexpr SoftExt operator/(SoftExt a, SoftExt b) {
+  return softext::Div(a, b);
+}
+constexpr bool operator==(SoftExt a, SoftExt b) {
+  return softext::Equal(a, b);
+}
+constexpr bool operator!=(SoftExt a, SoftExt b) {
+  return !softext::Equal(a, b);
+}
+constexpr bool operator<(SoftExt a, SoftExt b) {
+  return softext::Less(a, b);
+}
+constexpr bool operator>(SoftExt a, SoftExt b) {
+  return softext::Less(b, a);
+}
+constexpr bool operator<=(SoftExt a, SoftExt b) {
+  return softext::Less(a, b) || softext::Equal(a, b);
+}
+constexpr bool operator>=(SoftExt a, SoftExt b) {
+  return softext::Less(b, a) || softext::Equal(a, b);
+}
+
+constexpr SoftExt::operator double() const {
+  return softext::ToDouble(*this);
+}
+
+template <std::integral I>
+constexpr SoftExt::operator I() const {
+  if constexpr (std::is_unsigned_v<I> && sizeof(I) == 8) {
+    // The top half of the unsigned range lies past the signed store.
+    if (!Negative() && BiasedExponent() == softext::kBias + 63) return sig_;
+  }
+  return static_cast<I>(softext::TruncToInt64(*this));
+}
+
+constexpr SoftExt& SoftExt::operator+=(SoftExt other) {
+  return *this = *this + other;
+}
+constexpr SoftExt& SoftExt::operator-=(SoftExt other) {
+  return *this = *this - other;
+}
+constexpr SoftExt& SoftExt::operator*=(SoftExt other) {
+  return *this = *this * other;
+}
+constexpr SoftExt& SoftExt::operator/=(SoftExt other) {
+  return *this = *this / other;
+}
+
+namespace softext {
+
+// Correctly rounded: the nearest extended value to the exact square root, sine and cosine
+// (core/SoftExtMath.cpp).
+SoftExt Sqrt(SoftExt x);
+SoftExt Sin(SoftExt x);
+SoftExt Cos(SoftExt x);
+
+// The x87 value of a decimal constant: the nearest extended value, ties to even. Digits,
+// at most one point, an optional exponent (e or E, with a sign), digit separators.
+constexpr SoftExt ParseDecimal(const char* text);
+
+}  // namespace softext
+
+// The extended pi, as the x87 loads it: the nearest value to pi.
+template <>
+inline constexpr SoftExt std::numbers::pi_v<SoftExt> = SoftExt::FromBits(0xc90fdaa22168c235,
+                                                                         softext::kBias + 1);
+
+#include "core/SoftExtDecimal.h"
