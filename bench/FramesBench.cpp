@@ -71,9 +71,9 @@ BENCHMARK_F(SceneFrame, Credits)(benchmark::State& bench) {
 BENCHMARK_F(SceneFrame, Tubes)(benchmark::State& bench) {
   for (int k = 0; k < kTubes; ++k) {
     Point3& p = state.FieldPoints[k];
-    p.x = Ext(Random(1000)) / 1000 - 0.5L;
-    p.y = Ext(Random(1200)) / 1000 - 0.6L;
-    p.z = 0.15L;
+    p.x = Ext(Random(1000)) / 1000 - 0.5_x87;
+    p.y = Ext(Random(1200)) / 1000 - 0.6_x87;
+    p.z = 0.15_x87;
   }
   const std::array<Point3, kFieldPoints> start = state.FieldPoints;
   for (auto _ : bench) {

@@ -114,13 +114,13 @@ TEST(EdgeLine, YKeepsItsLowEightBits) {
 TEST(LerpPoint, ResultMayBeOneOfTheEnds) {
   Point2 a{10, 20};
   const Point2 b{40, -10};
-  LerpPoint(a, b, 0.25L, a);
-  EXPECT_EQ(Ext(a.x), 17.5L);
-  EXPECT_EQ(Ext(a.y), 12.5L);
+  LerpPoint(a, b, 0.25_x87, a);
+  EXPECT_EQ(Ext(a.x), 17.5_x87);
+  EXPECT_EQ(Ext(a.y), 12.5_x87);
 
   Point2 c{0, 0};
   Point2 d{60, 30};
-  LerpPoint(c, d, 0.5L, d);
+  LerpPoint(c, d, 0.5_x87, d);
   EXPECT_EQ(Ext(d.x), 30);
   EXPECT_EQ(Ext(d.y), 15);
 }
@@ -186,7 +186,7 @@ TEST(TraceBezier, CountAboveThirtyTwoActsAsThirtyTwo) {
 
 TEST(DrawBezier, OnePointWritesOnlyItsColumn) {
   EdgeTable table = FilledTable();
-  DrawBezier(Points({{100.4L, 50.6L}}), 1, table);
+  DrawBezier(Points({{100.4_x87, 50.6_x87}}), 1, table);
   EXPECT_EQ(Columns(table), std::vector<int>{100});
   EXPECT_EQ(table[100], 51);
 }

@@ -4,6 +4,7 @@
 #include <set>
 #include <utility>
 
+#include "ExtMath.h"
 #include "FrameEnd.h"
 #include "TestSupport.h"
 #include "raster/Shade.h"
@@ -66,16 +67,16 @@ TEST(MorphStars, TheBoxKeepsItsEdgesAndNarrowsAfterSetUp) {
   for (Case c : {Case{&kSetUpBoxRight, 130}, Case{&kLoopBoxRight, 120}}) {
     for (int i = 0; i < 160; ++i) {
       for (int j = 0; j < 80; ++j) {
-        Real x = Ext(i) / 100 - 0.8L;
-        Real y = Ext(j) / 100 - 0.4L;
+        Real x = Ext(i) / 100 - 0.8_x87;
+        Real y = Ext(j) / 100 - 0.4_x87;
         bool inBox = i >= 40 && i <= c.lastRefusedI && j >= 20 && j <= 60;
         ASSERT_EQ(ClearOfCloud(x, y, *c.right), !inBox) << i << "," << j;
       }
     }
   }
   // A star at (0.45, 0) is refused at set-up and accepted when placed anew.
-  EXPECT_FALSE(ClearOfCloud(0.45L, 0, kSetUpBoxRight));
-  EXPECT_TRUE(ClearOfCloud(0.45L, 0, kLoopBoxRight));
+  EXPECT_FALSE(ClearOfCloud(0.45_x87, 0, kSetUpBoxRight));
+  EXPECT_TRUE(ClearOfCloud(0.45_x87, 0, kLoopBoxRight));
 }
 
 TEST(MorphStars, ARefusedStarDrawsBothCoordinatesAgain) {
@@ -96,8 +97,8 @@ TEST(MorphStars, ARefusedStarDrawsBothCoordinatesAgain) {
   RandSeed = seed;
   Point3 star{0, 0, 3};
   PlaceStar(star, kSetUpBoxRight);
-  EXPECT_EQ(star.x.Stored(), Real(Ext(i) / 100 - 0.8L).Stored());
-  EXPECT_EQ(star.y.Stored(), Real(Ext(j) / 100 - 0.4L).Stored());
+  EXPECT_EQ(star.x.Stored(), Real(Ext(i) / 100 - 0.8_x87).Stored());
+  EXPECT_EQ(star.y.Stored(), Real(Ext(j) / 100 - 0.4_x87).Stored());
   EXPECT_EQ(star.z.Stored(), 3.0);
   EXPECT_EQ(RandSeed, after);
 }
@@ -146,10 +147,10 @@ TEST(Morph, BlendsInOddStagesAndHoldsInEvenOnes) {
     if (f == 259) {
       for (int p = 0; p < kShapePoints; ++p) {
         const Point3 &a = shapes.ShapeFrom[p], &b = shapes.ShapeTo[p], &now = shapes.ShapeNow[p];
-        const Ext t = 129.0L / 130;
-        EXPECT_NEAR(now.x, a.x + (b.x - a.x) * t, 1e-12L) << p;
-        EXPECT_NEAR(now.y, a.y + (b.y - a.y) * t, 1e-12L) << p;
-        EXPECT_NEAR(now.z, a.z + (b.z - a.z) * t, 1e-12L) << p;
+        const Ext t = 129.0_x87 / 130;
+        EXPECT_NEAR(D(now.x), D(a.x + (b.x - a.x) * t), D(1e-12_x87)) << p;
+        EXPECT_NEAR(D(now.y), D(a.y + (b.y - a.y) * t), D(1e-12_x87)) << p;
+        EXPECT_NEAR(D(now.z), D(a.z + (b.z - a.z) * t), D(1e-12_x87)) << p;
       }
       EXPECT_FALSE(SameShape(shapes.ShapeNow, MadeShape(1)));
       held = shapes.ShapeNow;
@@ -206,12 +207,12 @@ TEST(Morph, StarsFlyInAndArePlacedAnewClearOfTheNarrowerBox) {
       if (f == 1) {
         // The set-up field, one step nearer.
         ASSERT_TRUE(ClearOfCloud(now.x, now.y, kSetUpBoxRight)) << k;
-        ASSERT_GE(Ext(now.z), 2.68L - 1e-12L);
-        ASSERT_LE(Ext(now.z), 22.67L + 1e-12L);
-      } else if (Ext(Real(was.z - 0.02L)) > 0) {
-        ASSERT_TRUE(SamePoint(now, {was.x, was.y, was.z - 0.02L})) << f << ": " << k;
+        ASSERT_GE(Ext(now.z), 2.68_x87 - 1e-12_x87);
+        ASSERT_LE(Ext(now.z), 22.67_x87 + 1e-12_x87);
+      } else if (Ext(Real(was.z - 0.02_x87)) > 0) {
+        ASSERT_TRUE(SamePoint(now, {was.x, was.y, was.z - 0.02_x87})) << f << ": " << k;
       } else {
-        ASSERT_EQ(now.z.Stored(), Real(4.7L).Stored());
+        ASSERT_EQ(now.z.Stored(), Real(4.7_x87).Stored());
         ASSERT_TRUE(ClearOfCloud(now.x, now.y, kLoopBoxRight)) << f << ": " << k;
         ++placed;
         placedWhereSetUpRefuses += !ClearOfCloud(now.x, now.y, kSetUpBoxRight);

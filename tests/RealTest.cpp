@@ -1,14 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
+#include "ExtMath.h"
 #include "core/Real.h"
 
 namespace {
-
-Ext Pow2(int e) {
-  return std::ldexp(Ext(1), e);
-}
 
 TEST(Real, StoresRoundToFortyBitsWithTiesAwayFromZero) {
   struct Case {
@@ -46,9 +44,9 @@ TEST(Real, HugeValuesSaturateAtTheLargestStoredReal) {
 }
 
 TEST(Real, DecimalsKeepFortyBits) {
-  Real tenth = 0.1L;
-  EXPECT_NE(Ext(tenth), 0.1L);
-  EXPECT_LT(std::fabs(Ext(tenth) - 0.1L), Pow2(-44));
+  Real tenth = 0.1_x87;
+  EXPECT_NE(Ext(tenth), 0.1_x87);
+  EXPECT_LT(Abs(Ext(tenth) - 0.1_x87), Pow2(-44));
   // A stored real converts back exactly, so storing twice changes nothing.
   EXPECT_EQ(Ext(Real(Ext(tenth))), Ext(tenth));
 }
@@ -59,8 +57,11 @@ TEST(Real, RoundGoesToEvenAndTruncDropsTheFraction) {
     std::int64_t Round, Trunc;
   };
   const Case cases[] = {
-      {0.5L, 0, 0},    {1.5L, 2, 1},    {2.5L, 2, 2},    {-0.5L, 0, 0}, {-1.5L, -2, -1},
-      {-2.5L, -2, -2}, {2.4999L, 2, 2}, {-1.7L, -2, -1}, {1.7L, 2, 1},  {100000.5L, 100000, 100000},
+      {0.5_x87, 0, 0},    {1.5_x87, 2, 1},
+      {2.5_x87, 2, 2},    {-0.5_x87, 0, 0},
+      {-1.5_x87, -2, -1}, {-2.5_x87, -2, -2},
+      {2.4999_x87, 2, 2}, {-1.7_x87, -2, -1},
+      {1.7_x87, 2, 1},    {100000.5_x87, 100000, 100000},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Round(c.In), c.Round) << static_cast<double>(c.In);
@@ -73,18 +74,28 @@ TEST(Real, RoundGoesToEvenAndTruncDropsTheFraction) {
 namespace {
 
 // The rule in plain arithmetic: scale the significand to 40 bits and round half away.
-Ext PlainRound(Ext v) {
+Ext PlainRound(Ext x) {
+  const long double v = Wide(x);
   if (v == 0 || std::isnan(v)) return 0;
   int e = 0;
-  Ext f = std::frexp(v, &e);
-  Ext r = std::ldexp(std::round(std::ldexp(f, 40)), e - 40);
-  if (std::fabs(r) < std::ldexp(Ext(1), -128)) return 0;
-  Ext largest = std::ldexp(std::ldexp(Ext(1), 40) - 1, 87);
-  if (std::fabs(r) > largest) return std::signbit(r) ? -largest : largest;
-  return r;
+  long double f = std::frexp(v, &e);
+  long double r = std::ldexp(std::round(std::ldexp(f, 40)), e - 40);
+  if (std::fabs(r) < std::ldexp(1.0L, -128)) return 0;
+  long double largest = std::ldexp(std::ldexp(1.0L, 40) - 1, 87);
+  if (std::fabs(r) > largest) r = std::signbit(r) ? -largest : largest;
+  return FromWide(r);
+}
+
+// Nearest, halves to even, in plain arithmetic; past the 64-bit range the integer
+// indefinite.
+std::int64_t PlainRoundToInteger(Ext x) {
+  const long double r = std::nearbyint(Wide(x));
+  if (r >= -0x1p63L && r < 0x1p63L) return static_cast<std::int64_t>(r);
+  return std::numeric_limits<std::int64_t>::min();
 }
 
 TEST(Real, BitRoundingAgreesWithThePlainRule) {
+  if (!kLongDoubleHoldsExt) GTEST_SKIP() << "long double is narrower than the extended format";
   std::uint64_t s = 88172645463325252ull;
   auto next = [&s] {
     s ^= s << 13;
@@ -110,13 +121,13 @@ TEST(Real, BitRoundingAgreesWithThePlainRule) {
         break;
     }
     int e = static_cast<int>(next() % 300) - 150;  // across both ends of the range
-    Ext v = std::ldexp(static_cast<Ext>(m), e - 63);
+    Ext v = static_cast<Ext>(m) * Pow2(e - 63);
     if (r & 1) v = -v;
     ASSERT_EQ(Ext(Real(v)), PlainRound(v)) << static_cast<double>(v);
   }
   // All-ones significands carry into the exponent.
   for (int e = -140; e < 140; ++e) {
-    Ext v = std::ldexp(static_cast<Ext>(~std::uint64_t{0}), e - 63);
+    Ext v = static_cast<Ext>(~std::uint64_t{0}) * Pow2(e - 63);
     ASSERT_EQ(Ext(Real(v)), PlainRound(v)) << e;
   }
 }
@@ -126,19 +137,27 @@ TEST(Real, BitRoundingAgreesWithThePlainRule) {
 namespace {
 
 TEST(Real, TruncOnTheBitsAgreesWithTheLibrary) {
+  if (!kLongDoubleHoldsExt) GTEST_SKIP() << "long double is narrower than the extended format";
   std::uint64_t s = 0x9e3779b97f4a7c15ull;
   for (int i = 0; i < 1'000'000; ++i) {
     s = s * 6364136223846793005ull + 1442695040888963407ull;
     int e = static_cast<int>(s >> 58) - 8;  // magnitudes from 2^-8 to 2^55
-    Ext v = std::ldexp(static_cast<Ext>(s | 1) / std::ldexp(Ext(1), 64), e + 1);
+    Ext v = static_cast<Ext>(s | 1) / Pow2(64) * Pow2(e + 1);
     if (s & 2) v = -v;
-    ASSERT_EQ(Trunc(v), static_cast<std::int64_t>(std::trunc(v))) << static_cast<double>(v);
+    ASSERT_EQ(Trunc(v), static_cast<std::int64_t>(std::trunc(Wide(v)))) << static_cast<double>(v);
   }
-  for (Ext v : {0.0L, -0.0L, 0.999999L, 1.0L, -1.0L, 255.99L, -32768.5L, 4e18L}) {
-    EXPECT_EQ(Trunc(v), static_cast<std::int64_t>(std::trunc(v)));
+  for (Ext v :
+       {0.0_x87, -0.0_x87, 0.999999_x87, 1.0_x87, -1.0_x87, 255.99_x87, -32768.5_x87, 4e18_x87}) {
+    EXPECT_EQ(Trunc(v), static_cast<std::int64_t>(std::trunc(Wide(v))));
   }
   // Past the 64-bit range the truncating store and the bits agree on the indefinite.
-  const Ext outside[] = {9.3e18L, -9.3e18L, 1e30L, -1e30L, -9223372036854775808.0L, HUGE_VALL, NAN};
+  const Ext outside[] = {9.3e18_x87,
+                         -9.3e18_x87,
+                         1e30_x87,
+                         -1e30_x87,
+                         -9223372036854775808.0_x87,
+                         std::numeric_limits<Ext>::infinity(),
+                         std::numeric_limits<Ext>::quiet_NaN()};
   for (Ext v : outside) {
     EXPECT_EQ(Trunc(v), TruncFull(v)) << static_cast<double>(v);
   }
@@ -166,36 +185,45 @@ TEST(Real, InlineStoreAgreesWithTheFullRoundingEverywhere) {
     m = (m & ~0xffffffull) | tails[i % 5];
     // Both edges of the inline range and past them.
     int e = static_cast<int>(next() % 280) - 140;
-    Ext v = std::ldexp(static_cast<Ext>(m), e - 63);
+    Ext v = static_cast<Ext>(m) * Pow2(e - 63);
     if (i & 1) v = -v;
     ASSERT_EQ(RoundToReal(v), RoundToRealFull(v)) << static_cast<double>(v);
   }
   for (int e = -140; e < 140; ++e) {
     for (std::uint64_t m : {~std::uint64_t{0}, std::uint64_t{1} << 63}) {
-      Ext v = std::ldexp(static_cast<Ext>(m), e - 63);
+      Ext v = static_cast<Ext>(m) * Pow2(e - 63);
       ASSERT_EQ(RoundToReal(v), RoundToRealFull(v)) << e;
       ASSERT_EQ(RoundToReal(-v), RoundToRealFull(-v)) << e;
     }
   }
-  const Ext specials[] = {0.0L, -0.0L,    HUGE_VALL,     -HUGE_VALL,
-                          NAN,  LDBL_MAX, LDBL_TRUE_MIN, 1e-320L};
+  using Limits = std::numeric_limits<Ext>;
+  const Ext specials[] = {0.0_x87,
+                          -0.0_x87,
+                          Limits::infinity(),
+                          -Limits::infinity(),
+                          Limits::quiet_NaN(),
+                          Limits::max(),
+                          Limits::denorm_min(),
+                          1e-320_x87};
   for (Ext v : specials) {
     EXPECT_EQ(RoundToReal(v), RoundToRealFull(v)) << static_cast<double>(v);
   }
 }
 
-TEST(Real, RoundAgreesWithTheLibrary) {
+TEST(Real, RoundAgreesWithThePlainRule) {
+  if (!kLongDoubleHoldsExt) GTEST_SKIP() << "long double is narrower than the extended format";
   std::uint64_t s = 0x853c49e6748fea9bull;
   for (int i = 0; i < 1'000'000; ++i) {
     s = s * 6364136223846793005ull + 1442695040888963407ull;
     const int e = static_cast<int>(s >> 58) - 8;
-    Ext v = std::ldexp(static_cast<Ext>(s | 1) / std::ldexp(Ext(1), 64), e + 1);
-    if (i % 4 == 1) v = std::floor(v) + 0.5L;  // exact halves
+    Ext v = static_cast<Ext>(s | 1) / Pow2(64) * Pow2(e + 1);
+    if (i % 4 == 1) v = FromWide(std::floor(Wide(v))) + 0.5_x87;  // exact halves
     if (s & 2) v = -v;
-    ASSERT_EQ(Round(v), std::llrint(v)) << static_cast<double>(v);
+    ASSERT_EQ(Round(v), PlainRoundToInteger(v)) << static_cast<double>(v);
   }
-  for (Ext v : {0.0L, -0.0L, 0.5L, -0.5L, 1.5L, 2.5L, -2.5L, 4e18L, -9.3e18L, 1e19L, -1e30L}) {
-    EXPECT_EQ(Round(v), std::llrint(v)) << static_cast<double>(v);
+  for (Ext v : {0.0_x87, -0.0_x87, 0.5_x87, -0.5_x87, 1.5_x87, 2.5_x87, -2.5_x87, 4e18_x87,
+                -9.3e18_x87, 1e19_x87, -1e30_x87}) {
+    EXPECT_EQ(Round(v), PlainRoundToInteger(v)) << static_cast<double>(v);
   }
 }
 

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "SoftExtSupport.h"
@@ -107,6 +112,36 @@ TEST(SoftExtDecimal, IsTheCompilersLongDoubleLiteral) {
     EXPECT_TRUE(SameBits(ParseDecimal(c.Text), FromNative(c.Value)))
         << c.Text << ": " << testing::PrintToString(ParseDecimal(c.Text)) << ", the compiler "
         << testing::PrintToString(FromNative(c.Value));
+  }
+}
+
+// Every _x87 constant in the sources, whatever is added later, against the C library's
+// correctly rounded conversion.
+TEST(SoftExtDecimal, EveryConstantInTheSourcesIsTheLibrarysValue) {
+  const std::regex literal(
+      R"(([0-9][0-9.']*([eE][-+]?[0-9]+)?|\.[0-9][0-9']*([eE][-+]?[0-9]+)?)_x87)");
+  std::set<std::string> seen;
+  for (const char* dir : {"src", "tests", "bench"}) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(
+             std::filesystem::path(FRANT_SOURCE_DIR) / dir)) {
+      if (!entry.is_regular_file()) continue;
+      std::ifstream in(entry.path());
+      std::stringstream text;
+      text << in.rdbuf();
+      const std::string s = text.str();
+      for (auto it = std::sregex_iterator(s.begin(), s.end(), literal);
+           it != std::sregex_iterator(); ++it) {
+        seen.insert((*it)[1].str());
+      }
+    }
+  }
+  EXPECT_GT(seen.size(), 20u);
+  for (const std::string& t : seen) {
+    std::string plain;
+    for (char c : t) {
+      if (c != '\'') plain += c;
+    }
+    EXPECT_TRUE(SameBits(ParseDecimal(t.c_str()), Strtold(plain))) << t;
   }
 }
 

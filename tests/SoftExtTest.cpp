@@ -73,7 +73,7 @@ TEST(SoftExt, ArithmeticIsTheX87sAtTheEdges) {
       {X(kTop | 1, kBias), X(kTop, kBias - 64)},                       // odd + half: rounds up
       {X(~std::uint64_t{0}, kBias), X(kTop, kBias - 64)},              // carries into 4
       {X(kTop, kBias), -X(kTop, kBias - 65)},                          // below a power of two
-      {X(kTop, kBias), -X(kTop | 1, kBias - 65)},                      //
+      {X(kTop, kBias), -X(kTop | 1, kBias - 65)},                      // ... and past it
       {X(kTop | 1, kBias), -X(kTop, kBias)},                           // cancels to one unit
       {X(~std::uint64_t{0}, 0x7ffe), X(kTop, 0x7ffe - 64)},            // overflows on the tie
       {X(~std::uint64_t{0}, 0x7ffe), X(kTop, 0x7ffe - 65)},            // stays finite
@@ -221,7 +221,12 @@ TEST(SoftExt, DoublesConvertAsOnTheX87) {
 TEST(SoftExt, RealStoreOnTheBitsIsTodaysStore) {
   Draw draw(7);
   auto check = [](SoftExt v) {
-    const double soft = RoundToRealSoft(v), native = RoundToReal(Native(v));
+#if FRANT_EXT_IS_SOFT
+    const double native = RoundToRealParts({v.Significand(), v.SignExponent()});  // the full rule
+#else
+    const double native = RoundToReal(Native(v));
+#endif
+    const double soft = RoundToRealSoft(v);
     ASSERT_EQ(std::bit_cast<std::uint64_t>(soft), std::bit_cast<std::uint64_t>(native))
         << testing::PrintToString(v);
   };

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "ExtMath.h"
 #include "geometry/Trig.h"
 
 namespace {
@@ -18,25 +19,25 @@ TEST_F(TrigTest, TablesFollowTheDecimalDegreeFactor) {
     Ext Value, Near, Tolerance;
   };
   const Case cases[] = {
-      {CosTab[90], -5.1e-12L, 0.1e-12L},
-      {SinTab[180], -1.02e-11L, 0.02e-11L},
-      {CosTab[270], 1.53e-11L, 0.02e-11L},
-      {SinTab[30] - 0.5L, 1.5e-12L, 0.46e-12L},  // half the stored spacing at 0.5
-      {CosTab[60] - 0.5L, -2.9e-12L, 0.46e-12L},
+      {CosTab[90], -5.1e-12_x87, 0.1e-12_x87},
+      {SinTab[180], -1.02e-11_x87, 0.02e-11_x87},
+      {CosTab[270], 1.53e-11_x87, 0.02e-11_x87},
+      {SinTab[30] - 0.5_x87, 1.5e-12_x87, 0.46e-12_x87},  // half the stored spacing at 0.5
+      {CosTab[60] - 0.5_x87, -2.9e-12_x87, 0.46e-12_x87},
   };
-  for (const Case& c : cases) EXPECT_NEAR(c.Value, c.Near, c.Tolerance);
+  for (const Case& c : cases) EXPECT_NEAR(D(c.Value), D(c.Near), D(c.Tolerance));
 }
 
 TEST_F(TrigTest, StoresDecideTheHalfPixels) {
   Real x = 0, y = 3;
   RotatePoint(x, y, 0, 0, 60);
-  EXPECT_LT(Ext(y), 1.5L);
+  EXPECT_LT(Ext(y), 1.5_x87);
   EXPECT_EQ(Round(y), 1);
 
   // 98.50000000000884 before the store, exactly 98.5 after it: the even neighbour wins.
   Real px = 160, py = 97;
   RotatePoint(px, py, 160, 100, 60);
-  EXPECT_EQ(Ext(py), 98.5L);
+  EXPECT_EQ(Ext(py), 98.5_x87);
   EXPECT_EQ(Round(px), 163);
   EXPECT_EQ(Round(py), 98);
 }
@@ -67,8 +68,8 @@ TEST_F(TrigTest, TurnsClockwiseOnTheScreen) {
   for (int a : {0, 17, 90, 200, 359}) {
     Real ax = 160, ay = 100 - r;
     RotatePoint(ax, ay, 160, 100, a);
-    EXPECT_NEAR(Ext(ax), 160 + r * Ext(SinTab[a]), 1e-9L) << a;
-    EXPECT_NEAR(Ext(ay), 100 - r * Ext(CosTab[a]), 1e-9L) << a;
+    EXPECT_NEAR(D(Ext(ax)), D(160 + r * Ext(SinTab[a])), D(1e-9_x87)) << a;
+    EXPECT_NEAR(D(Ext(ay)), D(100 - r * Ext(CosTab[a])), D(1e-9_x87)) << a;
     Real cx = 160, cy = 100;
     RotatePoint(cx, cy, 160, 100, a);
     EXPECT_EQ(Ext(cx), 160);

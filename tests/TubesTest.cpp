@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ExtMath.h"
 #include "SceneRun.h"
 #include "scenes/PlainRules.h"
 #include "scenes/Tubes.h"
@@ -16,7 +17,7 @@ class TubesTest : public ::testing::Test {
 // Every tube but those placed by a test lies far off the surface.
 TubeCentres OffSurface() {
   TubeCentres centres{};
-  for (Point3& p : centres) p = {5, 5, 0.15L};
+  for (Point3& p : centres) p = {5, 5, 0.15_x87};
   return centres;
 }
 
@@ -27,7 +28,7 @@ bool OnBorder(int x, int y, int left, int top, int right, int bottom) {
 
 TEST_F(TubesTest, ATubeAtTheCentreIsASquareOfFifteenPixelsWithItsEdgesInside) {
   TubeCentres centres = OffSurface();
-  centres[0] = {0, 0, 0.15L};
+  centres[0] = {0, 0, 0.15_x87};
   Surface s;
   DrawTubes(centres, s);
   // Inside, the long edges run from the corners toward the centre, darker with depth; the
@@ -47,8 +48,8 @@ TEST_F(TubesTest, ATubeAtTheCentreIsASquareOfFifteenPixelsWithItsEdgesInside) {
 TEST_F(TubesTest, NearSquaresAreDrawnOverEveryTubesLongEdges) {
   // The second tube's long edges run across the first one's right side.
   TubeCentres centres = OffSurface();
-  centres[0] = {0, 0, 0.15L};
-  centres[1] = {0.02L, 0.02L, 0.15L};
+  centres[0] = {0, 0, 0.15_x87};
+  centres[1] = {0.02_x87, 0.02_x87, 0.15_x87};
   Surface both, alone;
   DrawTubes(centres, both);
   DrawTubeEdges(centres[1], alone);
@@ -70,13 +71,13 @@ TEST_F(TubesTest, TubesFallWrapAtTheBottomThenBrakeAndRise) {
     Ext y, want;
   };
   const Case cases[] = {
-      {1, 0.1L, 0.105L},
-      {1, 0.598L, -0.6L},  // wrapped in the frame it passes the bottom,
-                           // before the drawing
-      {201, 0.1L, 0.1045L},
-      {210, 0.1L, 0.1L},
-      {220, 0.1L, 0.095L},
-      {220, -0.598L, -0.603L},  // a rising tube is never brought back at the bottom
+      {1, 0.1_x87, 0.105_x87},
+      {1, 0.598_x87, -0.6_x87},  // wrapped in the frame it passes the bottom,
+                                 // before the drawing
+      {201, 0.1_x87, 0.1045_x87},
+      {210, 0.1_x87, 0.1_x87},
+      {220, 0.1_x87, 0.095_x87},
+      {220, -0.598_x87, -0.603_x87},  // a rising tube is never brought back at the bottom
   };
   for (const Case& c : cases) {
     TubeCentres centres = OffSurface();
@@ -84,7 +85,8 @@ TEST_F(TubesTest, TubesFallWrapAtTheBottomThenBrakeAndRise) {
     centres[kTubes - 1].y = c.y;
     centres[kTubes].y = c.y;  // not a tube
     MoveTubes(c.n, centres);
-    EXPECT_NEAR(Ext(centres[0].y), c.want, 1e-12L) << "frame " << c.n << " from " << double(c.y);
+    EXPECT_NEAR(D(Ext(centres[0].y)), D(c.want), D(1e-12_x87))
+        << "frame " << c.n << " from " << double(c.y);
     EXPECT_EQ(Ext(centres[kTubes - 1].y), Ext(centres[0].y));
     EXPECT_EQ(Ext(centres[kTubes].y), Ext(Real(c.y)));
   }
@@ -119,7 +121,7 @@ TEST(TubeEdges, SharedEndsAgreeWithProjectingEverySegment) {
   Surface fast, plain;
   for (int k = 0; k < 3000; ++k) {
     const Point3 centre{Ext(next(3000) - 1500) / 1000, Ext(next(3000) - 1500) / 1000,
-                        k % 3 == 0 ? 0.15L : Ext(next(1000) - 300) / 1000};
+                        k % 3 == 0 ? 0.15_x87 : Ext(next(1000) - 300) / 1000};
     DrawTubeEdges(centre, fast);
     DrawTubeEdgesPlain(centre, plain);
     if (k % 100 == 0) {
@@ -165,7 +167,7 @@ TEST_F(TubesTest, PlaysTwoHundredTwentyFramesUnderAGreyRampThatBuildsUpBy2) {
   for (int i = 0; i <= 63; ++i) EXPECT_EQ(Entry(DacRegisters(), i), (Rgb{i, i, i}));
   EXPECT_EQ(Entry(run.Refresh(32).Palette, 63), (Rgb{63, 63, 63}));
   // The first draws scatter the tubes, x before y.
-  EXPECT_EQ(Ext(run.state.FieldPoints[0].x), Ext(Real(0.031L - 0.5L)));
+  EXPECT_EQ(Ext(run.state.FieldPoints[0].x), Ext(Real(0.031_x87 - 0.5_x87)));
   // Every picture: black top and bottom rows, even rows at most 53, something drawn.
   for (std::size_t k = 2; k <= 221; ++k) {
     const Surface& s = k <= 220 ? run.Refresh(k).Screen : Screen;

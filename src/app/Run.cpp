@@ -1,7 +1,9 @@
 #include "app/Run.h"
 
-#include <cpuid.h>
 #include <unistd.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -258,9 +260,13 @@ int Run(Options o, const BuildVariant& variant, const RunHooks& hooks) {
 }  // namespace
 
 bool CpuHasCoprocessor() {
+#if defined(__x86_64__) || defined(__i386__)
   unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
   if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return true;
   return (edx & 1u) != 0;  // the FPU flag
+#else
+  return true;  // the processors this builds for all have floating point
+#endif
 }
 
 int RunProgram(int argc, const char* const* argv, const BuildVariant& variant,

@@ -3,15 +3,10 @@
 // 48-bit real format (40 significant bits, ties away from zero on every store).
 
 #include <bit>
-#include <cfloat>
 #include <cstdint>
 #include <cstring>
 
-#include "core/SoftExt.h"
-
-static_assert(LDBL_MANT_DIG == 64, "the port needs the x87 80-bit long double");
-
-using Ext = long double;
+#include "core/Ext.h"
 
 // The bits of an extended value, in the x87's layout.
 struct ExtParts {
@@ -20,15 +15,19 @@ struct ExtParts {
 };
 
 inline ExtParts PartsOf(Ext value) {
+#if FRANT_EXT_IS_SOFT
+  return {value.Significand(), value.SignExponent()};
+#else
   ExtParts parts{};
   std::memcpy(&parts, &value, 10);
   return parts;
+#endif
 }
 
 // Rounds an extended value, given by its bits, to the nearest 48-bit real, halves away
 // from zero. Values below the smallest normal become 0 (the format has no subnormals);
 // values past the largest saturate at it. Every case, out of line.
-double RoundToRealParts(ExtParts value);
+double RoundToRealParts(ExtParts bits);
 
 inline double RoundToRealFull(Ext value) {
   return RoundToRealParts(PartsOf(value));
@@ -54,6 +53,15 @@ inline double RoundToRealSoft(SoftExt value) {
                                ((m >> 11) & 0x000fffffffffe000));
 }
 
+#if FRANT_EXT_IS_SOFT
+
+// A store is the most frequent operation of the demo.
+inline double RoundToReal(Ext value) {
+  return RoundToRealSoft(value);
+}
+
+#else
+
 // The same, inline: a store is the most frequent operation of the demo, and reading an
 // extended value's bits through memory is slow. The nearest double keeps bits 63..11 of
 // the significand, so rounding its bits half up at bit 24 of the extended one gives the
@@ -75,6 +83,8 @@ inline double RoundToReal(Ext value) {
   return std::bit_cast<double>(rounded & ~std::uint64_t{0x1fff});
 }
 
+#endif
+
 class Real {
  public:
   constexpr Real() = default;
@@ -86,6 +96,9 @@ class Real {
     value_ = RoundToReal(value);
     return *this;
   }
+  // Where Ext is a class, the plain numbers would otherwise reach both assignments.
+  Real& operator=(double value) { return *this = Ext(value); }
+  Real& operator=(int value) { return *this = Ext(value); }
   double Stored() const { return value_; }
 
  private:
@@ -94,6 +107,21 @@ class Real {
 
 // Drops the fraction toward zero, on the bits.
 std::int64_t TruncFull(Ext value);
+
+#if FRANT_EXT_IS_SOFT
+
+// Nearest integer, exact halves to the even neighbour, as the x87's integer store under
+// its default rounding mode; out of range the integer indefinite, INT64_MIN.
+inline std::int64_t Round(Ext value) {
+  return softext::RoundToInt64(value);
+}
+
+// Drops the fraction toward zero; out of range INT64_MIN, as the truncating store.
+inline std::int64_t Trunc(Ext value) {
+  return softext::TruncToInt64(value);
+}
+
+#else
 
 // Nearest integer, exact halves to the even neighbour: the x87 store under its default
 // rounding mode, as llrint does it, without the library call.
@@ -110,3 +138,5 @@ inline std::int64_t Trunc(Ext value) {
   asm("fisttpll %0" : "=m"(result) : "t"(value) : "st");
   return result;
 }
+
+#endif

@@ -11,6 +11,7 @@
 #include <bit>
 #include <concepts>
 #include <cstdint>
+#include <iosfwd>
 #include <limits>
 #include <numbers>
 #include <type_traits>
@@ -577,9 +578,46 @@ constexpr SoftExt ParseDecimal(const char* text);
 
 }  // namespace softext
 
+// Writes the value as the nearest double, with the stream's format.
+std::ostream& operator<<(std::ostream& out, SoftExt value);
+
 // The extended pi, as the x87 loads it: the nearest value to pi.
 template <>
 inline constexpr SoftExt std::numbers::pi_v<SoftExt> = SoftExt::FromBits(0xc90fdaa22168c235,
                                                                          softext::kBias + 1);
+
+// The format's limits, as std::numeric_limits<long double> gives them on an x87.
+template <>
+class std::numeric_limits<SoftExt> {
+ public:
+  static constexpr bool is_specialized = true;
+  static constexpr bool is_signed = true;
+  static constexpr bool is_integer = false;
+  static constexpr bool is_exact = false;
+  static constexpr bool has_infinity = true;
+  static constexpr bool has_quiet_NaN = true;
+  static constexpr bool has_signaling_NaN = true;
+  static constexpr bool is_iec559 = true;
+  static constexpr bool is_bounded = true;
+  static constexpr int radix = 2;
+  static constexpr int digits = 64;
+  static constexpr int min_exponent = -16381;
+  static constexpr int max_exponent = 16384;
+  static constexpr std::float_round_style round_style = std::round_to_nearest;
+  static constexpr SoftExt min() { return SoftExt::FromBits(softext::kTop, 1); }
+  static constexpr SoftExt max() { return SoftExt::FromBits(~std::uint64_t{0}, 0x7ffe); }
+  static constexpr SoftExt lowest() { return -max(); }
+  static constexpr SoftExt epsilon() {
+    return SoftExt::FromBits(softext::kTop, softext::kBias - 63);
+  }
+  static constexpr SoftExt denorm_min() { return SoftExt::FromBits(1, 0); }
+  static constexpr SoftExt infinity() { return SoftExt::FromBits(softext::kTop, 0x7fff); }
+  static constexpr SoftExt quiet_NaN() {
+    return SoftExt::FromBits(softext::kTop | softext::kQuiet, 0x7fff);
+  }
+  static constexpr SoftExt signaling_NaN() {
+    return SoftExt::FromBits(softext::kTop | (softext::kQuiet >> 1), 0x7fff);
+  }
+};
 
 #include "core/SoftExtDecimal.h"

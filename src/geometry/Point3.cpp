@@ -57,7 +57,7 @@ std::int16_t ProjectY(Point3 p) {
 
 void SpherePoint(Point3& p, std::int16_t lon, std::int16_t lat, std::int16_t spinZ,
                  std::int16_t spinX, std::int16_t size) {
-  SetPoint3(0, Ext(size) / 500 + 0.02L, PivotDepth, p);
+  SetPoint3(0, Ext(size) / 500 + 0.02_x87, PivotDepth, p);
   RotateX(p, Wrap16(18 * lat));
   RotateY(p, Wrap16(18 * lon));
   RotateZ(p, spinZ);

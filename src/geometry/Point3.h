@@ -14,11 +14,11 @@ struct Point3 {
 };
 
 // Depth of the pivot every figure is built around.
-constexpr Ext PivotDepth = 0.15L;
+constexpr Ext PivotDepth = 0.15_x87;
 // Pixels per unit of x or y at depth 1.
 constexpr int ProjScale = 110;
 // Held as a stored real so that a depth stored as 0.01 still counts as too near.
-inline const Real NearZ = 0.01L;
+inline const Real NearZ = 0.01_x87;
 
 void SetPoint3(Real x, Real y, Real z, Point3& p);
 

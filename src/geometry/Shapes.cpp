@@ -1,6 +1,5 @@
 #include "geometry/Shapes.h"
 
-#include <cmath>
 #include <numbers>
 
 namespace {
@@ -18,7 +17,7 @@ void Put(Shape& out, int e, const Point3& point) {
 void Collapsed(Shape& out) {
   Point3 pt;
   for (int e = 1; e <= kShapePoints; ++e) {
-    SetPoint3(0.05L, 0, PivotDepth, pt);
+    SetPoint3(0.05_x87, 0, PivotDepth, pt);
     Put(out, e, pt);
   }
 }
@@ -39,7 +38,7 @@ void Lattice(Shape& out) {
 void Winding(Shape& out, int m) {
   Point3 pt;
   for (int i = 1; i <= kShapePoints; ++i) {
-    SetPoint3(0.05L, 0, PivotDepth, pt);
+    SetPoint3(0.05_x87, 0, PivotDepth, pt);
     RotateZ(pt, Degrees(Ext(i) / 125 * 360));
     RotateX(pt, Degrees(Ext(i) / 125 * 360 * m));
     Put(out, i, pt);
@@ -62,7 +61,7 @@ void Cylinder(Shape& out) {
   Point3 pt;
   for (int p = 1; p <= 5; ++p) {
     for (int f = 1; f <= 25; ++f) {
-      SetPoint3(-0.05L, Ext(p - 3) / 125, PivotDepth, pt);
+      SetPoint3(-0.05_x87, Ext(p - 3) / 125, PivotDepth, pt);
       RotateY(pt, Degrees(Ext(f) / 25 * 360));
       Put(out, 25 * (p - 1) + f, pt);
     }
@@ -96,8 +95,7 @@ void Arrow(Shape& out) {
 void Wave(Shape& out) {
   Point3 pt;
   for (int p = 1; p <= kShapePoints; ++p) {
-    SetPoint3(std::sin(Ext(p) / 30 * std::numbers::pi_v<Ext>) / 30, Ext(p - 63) / 1000, PivotDepth,
-              pt);
+    SetPoint3(Sin(Ext(p) / 30 * std::numbers::pi_v<Ext>) / 30, Ext(p - 63) / 1000, PivotDepth, pt);
     Put(out, p, pt);
   }
 }
@@ -116,7 +114,7 @@ void Arc(Shape& out, int before, Ext radius, int turn) {
 void Side(Shape& out, int before, int angle) {
   Point3 pt;
   for (int p = 1; p <= 9; ++p) {
-    SetPoint3(Ext(p - 1) / 200 + 0.025L, 0, PivotDepth, pt);
+    SetPoint3(Ext(p - 1) / 200 + 0.025_x87, 0, PivotDepth, pt);
     RotateZ(pt, static_cast<std::int16_t>(angle));
     Put(out, before + p, pt);
   }
@@ -125,13 +123,13 @@ void Side(Shape& out, int before, int angle) {
 void Blades(Shape& out) {
   Point3 pt;
   for (int p = 1; p <= 17; ++p) {
-    SetPoint3(0.015L, 0, PivotDepth, pt);
+    SetPoint3(0.015_x87, 0, PivotDepth, pt);
     RotateZ(pt, Degrees(Ext(p) / 17 * 360));
     Put(out, p, pt);
   }
   for (int b = 0; b <= 2; ++b) {
-    Arc(out, 17 + 36 * b, 0.025L, 120 * b);
-    Arc(out, 26 + 36 * b, 0.065L, 120 * b);
+    Arc(out, 17 + 36 * b, 0.025_x87, 120 * b);
+    Arc(out, 26 + 36 * b, 0.065_x87, 120 * b);
     Side(out, 35 + 36 * b, 120 * b + 60);
     Side(out, 44 + 36 * b, 120 * b + 120);
   }

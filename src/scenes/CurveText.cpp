@@ -23,7 +23,7 @@ void SetTextPalette() {
   for (int i = 0; i <= 31; ++i) SetDacColor(i, 0, i / 2, i);
   // Red 2 x I passes 63; the DAC keeps its low six bits, so red climbs again from 0.
   for (int i = 32; i <= 63; ++i) {
-    SetDacColor(i, 2 * i, Round(1.5L * (i - 32)) + 15, i);
+    SetDacColor(i, 2 * i, Round(1.5_x87 * (i - 32)) + 15, i);
   }
 }
 

@@ -13,9 +13,9 @@ namespace {
 
 // Held as stored reals, like the coordinates they are compared with, so that a star drawn
 // exactly on an edge is refused.
-const Real kBoxLeft = -0.4L;
-const Real kBoxTop = -0.2L;
-const Real kBoxBottom = 0.2L;
+const Real kBoxLeft = -0.4_x87;
+const Real kBoxTop = -0.2_x87;
+const Real kBoxBottom = 0.2_x87;
 
 constexpr std::uint8_t kPhases = 130;
 constexpr std::uint32_t kFadeStage = 25;
@@ -36,7 +36,7 @@ void SetUp(DemoState& state) {
   for (int i = 32; i <= 63; ++i) SetDacColor(i, i, i, 63);
   for (Point3& star : state.FieldPoints) {
     PlaceStar(star, kSetUpBoxRight);
-    star.z = Ext(Random(2000)) / 100 + 2.7L;
+    star.z = Ext(Random(2000)) / 100 + 2.7_x87;
   }
   MakeShape(0, 0, state.Shapes);
 }
@@ -52,10 +52,10 @@ void Advance(MorphClock& clock) {
 
 void FlyStars(std::array<Point3, kFieldPoints>& stars) {
   for (Point3& star : stars) {
-    star.z = star.z - 0.02L;
+    star.z = star.z - 0.02_x87;
     if (Ext(star.z) <= 0) {
       PlaceStar(star, kLoopBoxRight);
-      star.z = 4.7L;
+      star.z = 4.7_x87;
     }
   }
 }
@@ -123,8 +123,8 @@ bool ClearOfCloud(Real x, Real y, Real right) {
 
 void PlaceStar(Point3& star, Real right) {
   do {
-    star.x = Ext(Random(160)) / 100 - 0.8L;
-    star.y = Ext(Random(80)) / 100 - 0.4L;
+    star.x = Ext(Random(160)) / 100 - 0.8_x87;
+    star.y = Ext(Random(80)) / 100 - 0.4_x87;
   } while (!ClearOfCloud(star.x, star.y, right));
 }
 

@@ -81,7 +81,7 @@ void DrawBackdropPlain(Surface& page) {
     for (int x = 0; x <= kMaxX; ++x) {
       const Ext dy = 100 - y;
       const Ext dx = 160 - x;
-      const auto d = Round(std::sqrt(dy * dy + dx * dx));
+      const auto d = Round(Sqrt(dy * dy + dx * dx));
       const std::int16_t level = ScaleLevel(Wrap16(160 - d), 300, 62);
       PutPixel(Wrap16(x), Wrap16(y), static_cast<std::uint8_t>(level), page);
     }
@@ -171,7 +171,7 @@ void PlayClosingBars(DemoState& state) {
 }
 
 std::uint8_t StretchedTextLevel(int v, int i) {
-  std::int64_t m = i < 5 ? v - 63 + 12 * i : Round((v - i) * 2.5L);
+  std::int64_t m = i < 5 ? v - 63 + 12 * i : Round((v - i) * 2.5_x87);
   if (m < 0) m = 0;
   if (m > 63) m = 63;
   return static_cast<std::uint8_t>(m);

@@ -18,11 +18,11 @@ constexpr std::uint8_t kFullReach = 160;
 constexpr std::int32_t kHoldFrames = 100;
 
 // Held as the nearest reals: 3.2 lies a little above its decimal, so 8 / 3.2 gives 2.
-const Real kBy1_5 = 1.5L;
-const Real kBy1_8 = 1.8L;
-const Real kBy2_1 = 2.1L;
-const Real kBy2_3 = 2.3L;
-const Real kBy3_2 = 3.2L;
+const Real kBy1_5 = 1.5_x87;
+const Real kBy1_8 = 1.8_x87;
+const Real kBy2_1 = 2.1_x87;
+const Real kBy2_3 = 2.3_x87;
+const Real kBy3_2 = 3.2_x87;
 
 std::uint8_t Part(int i, const Real& divisor) {
   return static_cast<std::uint8_t>(Round(Ext(i) / divisor));

@@ -67,9 +67,9 @@ void Bounce(std::int16_t& coordinate, std::int16_t edge, std::uint8_t& d, std::u
 
 void DrawWavePicturePlain(Surface& page) {
   for (std::int16_t y = 0; y <= kMaxY; ++y) {
-    const Ext bend = std::cos(Ext(y) / 200);
+    const Ext bend = Cos(Ext(y) / 200);
     for (std::int16_t x = 0; x <= kMaxX; ++x) {
-      const Ext v = std::cos(Ext(x) / 40) * std::sin(Ext(x) / bend / 20) * 320;
+      const Ext v = Cos(Ext(x) / 40) * Sin(Ext(x) / bend / 20) * 320;
       // Negative values wrap to 256 + v.
       PutPixel(x, y, static_cast<std::uint8_t>(Round(v)), page);
     }
@@ -91,7 +91,7 @@ constexpr int kRowsAtOnce = 4;
 
 std::uint8_t WaveIndexPlain(int x, int y) {
   return static_cast<std::uint8_t>(
-      Round(std::cos(Ext(x) / 40) * std::sin(Ext(x) / std::cos(Ext(y) / 200) / 20) * 320));
+      Round(Cos(Ext(x) / 40) * Sin(Ext(x) / Cos(Ext(y) / 200) / 20) * 320));
 }
 
 void DrawWaveRows(int top, const std::array<double, kScreenWidth>& across, Surface& page) {

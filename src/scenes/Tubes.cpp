@@ -14,16 +14,16 @@ namespace {
 constexpr std::int32_t kFrames = 220;
 constexpr std::int32_t kBrakeAfter = 200;
 // Half the side of a tube's square.
-constexpr Ext kHalf = 0.01L;
+constexpr Ext kHalf = 0.01_x87;
 // The long edges run along these corners, in this order.
 constexpr Ext kCorners[4][2] = {{-kHalf, -kHalf}, {kHalf, -kHalf}, {-kHalf, kHalf}, {kHalf, kHalf}};
 
 void ScatterTubes(TubeCentres& centres) {
   for (int k = 0; k < kTubes; ++k) {
     Point3& p = centres[k];
-    p.x = Ext(Random(1000)) / 1000 - 0.5L;
-    p.y = Ext(Random(1200)) / 1000 - 0.6L;
-    p.z = 0.15L;
+    p.x = Ext(Random(1000)) / 1000 - 0.5_x87;
+    p.y = Ext(Random(1200)) / 1000 - 0.6_x87;
+    p.z = 0.15_x87;
   }
 }
 
@@ -52,8 +52,8 @@ void DarkenRow(std::int16_t y, int amount, Surface& page) {
 void MoveTubes(std::int32_t n, TubeCentres& centres) {
   for (int k = 0; k < kTubes; ++k) {
     Real& y = centres[k].y;
-    y = y + 0.005L;
-    if (y > 0.6L) y = -0.6L;
+    y = y + 0.005_x87;
+    if (y > 0.6_x87) y = -0.6_x87;
   }
   if (n <= kBrakeAfter) return;
   for (int k = 0; k < kTubes; ++k) {

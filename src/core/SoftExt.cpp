@@ -1,0 +1,7 @@
+#include "core/SoftExt.h"
+
+#include <ostream>
+
+std::ostream& operator<<(std::ostream& out, SoftExt value) {
+  return out << static_cast<double>(value);
+}
