@@ -14,6 +14,13 @@
 
 #include "core/SoftExt.h"
 
+// The cosine and sine of a double in double precision, the same to the last bit on every
+// processor and in every build, for the fast paths that work in doubles: the correctly
+// rounded extended value, rounded to double. The C libraries' double routines differ from
+// one another in their last bits.
+double PortableCos(double x);
+double PortableSin(double x);
+
 #if defined(FRANT_SOFT_EXT) && FRANT_SOFT_EXT
 #define FRANT_EXT_IS_SOFT 1
 #elif defined(__x86_64__) && LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384

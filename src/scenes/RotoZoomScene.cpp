@@ -1,7 +1,6 @@
 #include "scenes/RotoZoomScene.h"
 
 #include <array>
-#include <cmath>
 
 #include "core/Random.h"
 #include "raster/RotoZoom.h"
@@ -80,9 +79,11 @@ namespace {
 
 // Along a row the sine's argument grows by the same step, so the sine can be turned from
 // one column to the next instead of computed, in double precision from double-precision
-// factors. Over a row the turned sine drifts from the library's by under 1e-12, v by under
+// factors. Over a row the turned sine drifts from the true one by under 1e-12, v by under
 // 1e-9 (5e-12 measured). Only a v this close to a half could round the other way; those
-// are computed as the rule says.
+// are computed as the rule says. The factors come from PortableCos and PortableSin, not the
+// C library's, whose last bits differ between libraries: so every processor turns the
+// same sines and trusts the same pixels, and the test of every pixel here holds for all.
 constexpr double kTrusted = 0.5 - 1e-7;
 // Added and taken away again, it leaves the nearest integer.
 constexpr double kRounder = 0x1.8p52;
@@ -97,9 +98,9 @@ std::uint8_t WaveIndexPlain(int x, int y) {
 void DrawWaveRows(int top, const std::array<double, kScreenWidth>& across, Surface& page) {
   double turnCos[kRowsAtOnce], turnSin[kRowsAtOnce], sine[kRowsAtOnce], cosine[kRowsAtOnce];
   for (int r = 0; r < kRowsAtOnce; ++r) {
-    const double step = 1 / std::cos((top + r) / 200.0) / 20;
-    turnCos[r] = std::cos(step);
-    turnSin[r] = std::sin(step);
+    const double step = 1 / PortableCos((top + r) / 200.0) / 20;
+    turnCos[r] = PortableCos(step);
+    turnSin[r] = PortableSin(step);
     sine[r] = 0;
     cosine[r] = 1;
   }
@@ -123,7 +124,7 @@ void DrawWaveRows(int top, const std::array<double, kScreenWidth>& across, Surfa
 
 void DrawWavePicture(Surface& page) {
   std::array<double, kScreenWidth> across;  // the first factor depends on the column only
-  for (int x = 0; x <= kMaxX; ++x) across[x] = std::cos(x / 40.0);
+  for (int x = 0; x <= kMaxX; ++x) across[x] = PortableCos(x / 40.0);
   for (int top = 0; top <= kMaxY; top += kRowsAtOnce) DrawWaveRows(top, across, page);
 }
 
