@@ -21,15 +21,18 @@
 #include "core/OneLine.h"
 #include "output/FrameLog.h"
 #include "output/Interrupt.h"
-#include "output/PngSink.h"
 #include "output/Progress.h"
-#include "output/VideoSink.h"
-#include "output/WindowGeometry.h"
 #include "platform/HeadlessPlatform.h"
 #include "platform/KeyScript.h"
 #include "platform/PsfFont.h"
-#include "platform/SdlPlatform.h"
 #include "platform/Signals.h"
+// A build for Node (WebAssembly) has no window, libpng or zlib.
+#ifndef FRANT_HEADLESS_ONLY
+#include "output/PngSink.h"
+#include "output/VideoSink.h"
+#include "output/WindowGeometry.h"
+#include "platform/SdlPlatform.h"
+#endif
 #include "scenes/Demo.h"
 #include "scenes/Sequence.h"
 #include "video/Video.h"
@@ -52,6 +55,9 @@ std::unique_ptr<ClockedPlatform> MakePlatform(const Options& o) {
     keys.Keys = AutomaticTitleKey();
   }
   if (o.Headless) return std::make_unique<HeadlessPlatform>(std::move(keys.Keys));
+#ifdef FRANT_HEADLESS_ONLY
+  throw Failure{2, "this build has no window; use --headless"};
+#else
   std::string error;
   WindowOptions options{o.Fullscreen, o.Scale, o.KeepAspect};
   options.Icon = {kIconSize, kIconRgba};
@@ -62,6 +68,7 @@ std::unique_ptr<ClockedPlatform> MakePlatform(const Options& o) {
   }
   if (o.Keys) window->SetKeyScript(std::move(keys.Keys));
   return window;
+#endif
 }
 
 // Names the scene on the progress line.
@@ -150,6 +157,10 @@ void ReportBenchmark(Benchmark& bench, const Options& o) {
 
 // Video recording needs ffmpeg: found before anything runs, or the run does not start.
 std::string FfmpegFor(const Options& o) {
+#ifdef FRANT_HEADLESS_ONLY
+  if (o.Record) throw Failure{2, "--record: this build records nothing; the native one does"};
+  return {};
+#else
   if (!o.Record || !VideoSink::IsVideoPath(*o.Record)) return {};
   std::string ffmpeg = VideoSink::FindFfmpeg();
   if (ffmpeg.empty()) {
@@ -158,6 +169,7 @@ std::string FfmpegFor(const Options& o) {
                          "record PNG frames with --record DIR/)"};
   }
   return ffmpeg;
+#endif
 }
 
 // The options that play the same run again, for the frame log's header.
@@ -176,6 +188,7 @@ Interrupt ExitInterrupt() {
 
 void AddSinks(ClockedPlatform& platform, const Options& o, const std::string& ffmpeg,
               std::uint32_t seed) {
+#ifndef FRANT_HEADLESS_ONLY
   if (o.Record && !ffmpeg.empty()) {
     PixelSize size = WindowSizeFor(o.Scale, o.KeepAspect);
     platform.AddSink(std::make_unique<VideoSink>(*o.Record, size.W, size.H, ffmpeg));
@@ -188,6 +201,9 @@ void AddSinks(ClockedPlatform& platform, const Options& o, const std::string& ff
     }
     platform.AddSink(std::make_unique<PngSink>(path, o.Jobs > 0 ? o.Jobs : PngSink::DefaultJobs()));
   }
+#else
+  (void)ffmpeg;
+#endif
   if (o.FrameLog) {
     platform.AddSink(std::make_unique<FrameLogSink>(
         *o.FrameLog, FrameLogHeader(ReplayOptions(o, seed)), ExitInterrupt()));
@@ -203,8 +219,13 @@ int Run(Options o, const BuildVariant& variant, const RunHooks& hooks) {
   if (!badOutput.empty()) throw Failure{2, badOutput};
   FontLoadResult font;
   if (o.Font) {
+#ifdef FRANT_HEADLESS_ONLY
+    throw Failure{2,
+                  "--font: this build reads no font files (they need zlib); the native one does"};
+#else
     font = LoadPsfFont(*o.Font);
     if (!font.Ok) throw Failure{2, font.Error};
+#endif
   }
   const std::string ffmpeg = FfmpegFor(o);
   std::unique_ptr<ClockedPlatform> platform = MakePlatform(o);

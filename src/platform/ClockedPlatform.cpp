@@ -36,6 +36,7 @@ std::int64_t ClockedPlatform::Now() {
 void ClockedPlatform::Sleep(std::int64_t t, bool wakeOnKey) {
   if (unseen_) {
     unseenNs_ = std::max(unseenNs_, t);
+    WhileUnseen();
   } else {
     SleepUntil(t, wakeOnKey);
   }

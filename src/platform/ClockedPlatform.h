@@ -54,6 +54,8 @@ class ClockedPlatform : public Platform {
   virtual bool ShowsEveryRefresh() const = 0;
   // Sets the display clock to t, for a machine that turns seen again.
   virtual void StartClockAt(std::int64_t t) = 0;
+  // Called as the unseen clock moves on, for a backend that must give its host a turn.
+  virtual void WhileUnseen() {}
 
   // Every public call goes through here: a pending signal leaves the program.
   void Enter(bool isPoll = false);

@@ -1,0 +1,60 @@
+# The WebAssembly build, with Debian's emscripten (scripts/web.sh: emcmake cmake --preset
+# wasm). Two programs from the demo's sources:
+#   frant.js     the command-line program for Node, headless only, with CLI11 and the frame
+#                log; its logs are compared with the native ones (tests/logs/);
+#   web/         the page: the browser backend and a few options read from the address.
+#                No CLI11 there: under ASYNCIFY it would cost about 440 KB of the .wasm.
+# The demo leaves by throwing its exit type, so both need C++ exceptions. Everything stands
+# on frantmachine, so its options reach every target.
+target_compile_options(frantmachine PUBLIC -fexceptions -include
+                                           ${CMAKE_CURRENT_LIST_DIR}/Libcxx13.h)
+target_link_options(frantmachine PUBLIC -fexceptions)
+
+# CLI11 is header-only: the host's copy, through a folder of its own, so that the host's
+# /usr/include (glibc's headers) never comes onto the include path.
+find_path(FRANT_CLI11_ROOT CLI/CLI.hpp PATHS /usr/include NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH
+          REQUIRED)
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/cli11)
+file(CREATE_LINK ${FRANT_CLI11_ROOT}/CLI ${CMAKE_BINARY_DIR}/cli11/CLI SYMBOLIC)
+add_library(frantcli11 INTERFACE)
+target_include_directories(frantcli11 SYSTEM INTERFACE ${CMAKE_BINARY_DIR}/cli11)
+
+# The outputs and backends that need no library: the frame log, the progress line, the
+# video's file names (the Node build records nothing), the headless clock, the key queue
+# and scripts, signals. Console fonts need zlib, which emscripten has only as a download.
+add_library(frantoutput STATIC src/output/FrameLog.cpp src/output/Progress.cpp
+            src/output/VideoSink.cpp)
+target_link_libraries(frantoutput PUBLIC frantmachine)
+add_library(frantplatform STATIC src/platform/ClockedPlatform.cpp src/platform/HeadlessPlatform.cpp
+            src/platform/KeyQueue.cpp src/platform/KeyScript.cpp src/platform/Signals.cpp)
+target_include_directories(frantplatform PUBLIC src)
+target_link_libraries(frantplatform PUBLIC frantmachine)
+add_library(frantbrowser STATIC src/platform/BrowserPlatform.cpp src/platform/PageKeys.cpp)
+target_link_libraries(frantbrowser PUBLIC frantplatform frantoutput)
+
+# The program for Node: the command line as on Linux, files through Node's own.
+add_library(frantapp STATIC src/app/Options.cpp src/app/OutputPaths.cpp src/app/Run.cpp
+            src/app/Benchmark.cpp src/app/CheckLog.cpp)
+target_link_libraries(frantapp PUBLIC frantdemo frantoutput frantplatform frantcli11)
+target_compile_definitions(frantapp PUBLIC FRANT_VERSION="${PROJECT_VERSION}" FRANT_HEADLESS_ONLY)
+add_executable(frant src/app/main.cpp)
+target_link_libraries(frant PRIVATE frantapp)
+target_compile_definitions(frant PRIVATE FRANT_BUILD=0)
+target_link_options(frant PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1
+                    -sALLOW_MEMORY_GROWTH=1)
+
+# The page: one static folder, web/ in the build tree.
+set(FRANT_PAGE_DIR ${CMAKE_BINARY_DIR}/web)
+add_executable(frant_page src/app/PageMain.cpp src/app/PageOptions.cpp src/app/Benchmark.cpp)
+target_link_libraries(frant_page PRIVATE frantdemo frantbrowser)
+set_target_properties(frant_page PROPERTIES OUTPUT_NAME frant RUNTIME_OUTPUT_DIRECTORY
+                                                              ${FRANT_PAGE_DIR})
+# The demo's waits give the browser its turn: ASYNCIFY, with room for the deepest wait's
+# stack. One module per play, so that playing again starts from zeroed globals.
+target_link_options(frant_page PRIVATE -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sENVIRONMENT=web
+                    -sMODULARIZE=1 -sEXPORT_NAME=createFrant -sFILESYSTEM=0)
+foreach(file index.html page.js page.css)
+  add_custom_command(TARGET frant_page POST_BUILD
+                     COMMAND ${CMAKE_COMMAND} -E copy_if_different
+                             ${CMAKE_SOURCE_DIR}/web/${file} ${FRANT_PAGE_DIR}/${file})
+endforeach()

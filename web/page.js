@@ -1,0 +1,342 @@
+// The page around the demo: it loads the WebAssembly module, draws the refreshes it is
+// given on the next animation frame, passes keys and the tab's visibility in, wakes the
+// demo's waits, and keeps the figures it reports. The module calls it as Module.page
+// (src/platform/BrowserPlatform.cpp is the other half).
+'use strict';
+
+(() => {
+  const WIDTH = 320;
+  const HEIGHT = 200;
+
+  // What the live region says as each scene begins.
+  const SCENES = {
+    announcement: 'The graphics mode announced in seven-segment digits',
+    production: 'The production credit over settling digits',
+    rotozoom: 'A rotating, zooming wave picture',
+    curvetext: 'Text stretched between two wandering curves',
+    ribbons: 'Three colour ribbons',
+    spiral: 'A spinning spiral of points',
+    sphere: 'A pulsing sphere of points and rings',
+    tubes: 'Falling tubes through a worn picture',
+    morph: 'A cloud of points morphing in front of the stars',
+    credits: 'The credits',
+  };
+
+  const EVENT_KEY = 1;
+  const EVENT_HIDDEN = 2;
+  const EVENT_VISIBLE = 3;
+  const EVENT_HOLD = 4;
+  const EVENT_RELEASE = 5;
+
+  // Keys whose browser action matters more than the demo's seeing them: reload, the
+  // developer tools, moving the focus.
+  const BROWSER_KEYS = new Set(['F5', 'F12', 'Tab']);
+
+  const $ = (id) => document.getElementById(id);
+
+  class Page {
+    constructor() {
+      this.canvas = $('screen');
+      this.context = this.canvas.getContext('2d', { alpha: false });
+      this.stage = $('stage');
+      this.hook = window.frantTestHook || null;
+      this.scaleLimit = 0;
+      this.wasm = null;  // the compiled module, kept for playing again
+      this.channel = new MessageChannel();
+      this.channel.port1.onmessage = () => this.resume();
+      this.listen();
+      this.layout();
+      new ResizeObserver(() => this.layout()).observe(this.stage);
+    }
+
+    // One play: a fresh instance of the module, so that the demo starts from zero.
+    start() {
+      this.events = [];
+      this.pending = null;
+      this.timer = null;
+      this.waking = false;
+      this.playing = true;
+      this.picture = null;
+      this.drawQueued = false;
+      this.stats = {
+        shown: 0, dropped: 0, first: -1, last: -1, firstMs: 0, lastMs: 0,
+        lateSum: 0, lateMax: 0, busyMs: 0, heldMs: 0, heldSince: 0,
+        titleShownMs: null,
+      };
+      this.awakeSince = performance.now();
+      $('end').hidden = true;
+      $('problem').hidden = true;
+      $('paused').hidden = true;
+      this.context.fillStyle = '#000';
+      this.context.fillRect(0, 0, WIDTH, HEIGHT);
+      if (this.hook) {
+        Object.assign(this.hook, { log: [], refresh: -1, held: false, ended: null,
+          report: null, stats: this.stats });
+        this.hook.release = () => this.push({ type: EVENT_RELEASE });
+        this.hook.snapshot = () => this.snapshot();
+        this.hook.pending = () => this.drawQueued;
+      }
+      createFrant({
+        page: this,
+        instantiateWasm: (imports, done) => {
+          this.instantiate(imports).then((instance) => done(instance),
+            (error) => this.error(this.loadProblem(error)));
+          return {};
+        },
+      }).catch((error) => this.error(this.loadProblem(error)));
+    }
+
+    async instantiate(imports) {
+      if (!this.wasm) {
+        const response = fetch('frant.wasm');
+        this.wasm = WebAssembly.compileStreaming(response).catch(async () =>
+          WebAssembly.compile(await (await fetch('frant.wasm')).arrayBuffer()));
+      }
+      return WebAssembly.instantiate(await this.wasm, imports);
+    }
+
+    loadProblem(error) {
+      this.wasm = null;
+      if (location.protocol === 'file:') {
+        return 'The page must come from a web server: serve its folder, for example with ' +
+          '"python3 -m http.server", and open it from there.';
+      }
+      return 'The demo could not start: ' + error;
+    }
+
+    listen() {
+      window.addEventListener('keydown', (e) => this.key(e));
+      document.addEventListener('visibilitychange', () =>
+        this.push({ type: document.hidden ? EVENT_HIDDEN : EVENT_VISIBLE }));
+      this.canvas.addEventListener('dblclick', () => this.toggleFullscreen());
+      // A tap is the key a touch screen does not have.
+      this.canvas.addEventListener('pointerup', (e) => {
+        if (e.pointerType === 'touch') this.push({ type: EVENT_KEY, key: ' ', info: 0 });
+      });
+      $('fullscreen').addEventListener('click', () => this.toggleFullscreen());
+      $('again').addEventListener('click', () => this.start());
+      document.addEventListener('fullscreenchange', () => {
+        $('fullscreen').textContent = document.fullscreenElement ? 'Leave full screen' : 'Full screen';
+      });
+    }
+
+    key(e) {
+      if (!this.playing || e.isComposing) return;
+      // A focused control takes its own keys.
+      const target = e.target;
+      if (target instanceof HTMLElement && target.closest('button, a, summary, details') &&
+          (e.key === ' ' || e.key === 'Enter')) return;
+      const altGraph = e.getModifierState && e.getModifierState('AltGraph');
+      const alt = e.altKey && !altGraph;
+      const ctrl = e.ctrlKey && !altGraph;
+      if (ctrl || e.metaKey) return;  // the browser's shortcuts
+      if (!BROWSER_KEYS.has(e.key) && (!alt || e.key === 'Enter')) e.preventDefault();
+      this.push({ type: EVENT_KEY, key: e.key, info: (alt ? 1 : 0) | (e.repeat ? 256 : 0) });
+    }
+
+    push(event) {
+      if (!this.playing) return;
+      this.events.push(event);
+      this.wake();
+    }
+
+    // The module's calls.
+
+    nextEvent() {
+      return this.events.shift() || null;
+    }
+
+    query() {
+      return location.search;
+    }
+
+    wait(ms) {
+      const now = performance.now();
+      this.stats.busyMs += now - this.awakeSince;
+      return new Promise((resolve) => {
+        this.pending = resolve;
+        if (ms <= 0 || this.events.length > 0) {
+          this.wake();
+        } else if (ms !== Infinity) {
+          this.timer = setTimeout(() => this.wake(), Math.ceil(ms));
+        }
+      });
+    }
+
+    // The demo goes on from a message task rather than from the timer itself: timers set
+    // inside timers are clamped to 4 ms once nested five deep, and the demo sets one for
+    // almost every refresh.
+    wake() {
+      if (!this.pending || this.waking) return;
+      clearTimeout(this.timer);
+      this.timer = null;
+      this.waking = true;
+      this.channel.port2.postMessage(0);
+    }
+
+    resume() {
+      const resolve = this.pending;
+      this.pending = null;
+      this.waking = false;
+      this.awakeSince = performance.now();
+      if (resolve) resolve();
+    }
+
+    frame(rgba, screen, dac, n) {
+      this.picture = { rgba, screen, dac, n };
+      if (!this.drawQueued) {
+        this.drawQueued = true;
+        requestAnimationFrame(() => this.draw());
+      }
+    }
+
+    draw() {
+      this.drawQueued = false;
+      const picture = this.picture;
+      if (!picture) return;
+      const start = performance.now();
+      const pixels = new Uint8ClampedArray(picture.rgba.buffer, picture.rgba.byteOffset,
+        WIDTH * HEIGHT * 4);
+      this.context.putImageData(new ImageData(pixels, WIDTH, HEIGHT), 0, 0);
+      const now = performance.now();
+      if (this.stats.titleShownMs === null) this.stats.titleShownMs = now;
+      if (!this.pending) this.stats.busyMs += now - start;  // else counted as the demo's
+    }
+
+    shown(n, lateMs) {
+      const s = this.stats;
+      const now = performance.now();
+      if (s.first < 0) {
+        s.first = n;
+        s.firstMs = now;
+      } else if (n > s.last + 1) {
+        s.dropped += n - s.last - 1;
+      }
+      s.last = n;
+      s.lastMs = now;
+      s.shown += 1;
+      s.lateSum += lateMs;
+      s.lateMax = Math.max(s.lateMax, lateMs);
+      if (this.hook) {
+        this.hook.refresh = n;
+        const holdAt = this.hook.holdAt;
+        if (holdAt && holdAt.length > 0 && n >= holdAt[0]) {
+          holdAt.shift();
+          this.events.push({ type: EVENT_HOLD });
+        }
+      }
+    }
+
+    held(on) {
+      const now = performance.now();
+      if (on) {
+        this.stats.heldSince = now;
+      } else {
+        this.stats.heldMs += now - this.stats.heldSince;
+      }
+      $('paused').hidden = !on || document.hidden || Boolean(this.hook && this.hook.held);
+      if (this.hook) this.hook.held = Boolean(on);
+      document.title = document.title.replace(/ \(paused\)$/, '') + (on ? ' (paused)' : '');
+    }
+
+    mode(graphics) {
+      if (!graphics) {
+        this.context.fillStyle = '#000';
+        this.context.fillRect(0, 0, WIDTH, HEIGHT);
+        this.picture = null;
+      }
+    }
+
+    scene(name) {
+      document.title = name ? 'frant \u2014 ' + name : 'frant';
+      $('live').textContent = name ? (SCENES[name] || name) : '';
+    }
+
+    scale(n) {
+      this.scaleLimit = n;
+      this.layout();
+    }
+
+    toggleFullscreen() {
+      if (document.fullscreenElement) {
+        document.exitFullscreen().catch(() => {});
+      } else if (this.stage.requestFullscreen) {
+        this.stage.requestFullscreen().catch(() => {});
+      }
+    }
+
+    ended(code) {
+      this.finish();
+      $('end-text').textContent = 'The demo is over.';
+      $('figures').textContent = this.figures();
+      $('end').hidden = false;
+      $('live').textContent = 'The demo is over.';
+      $('again').focus();
+      if (this.hook) this.hook.ended = code;
+    }
+
+    error(message) {
+      this.finish();
+      $('problem-text').textContent = message;
+      $('problem').hidden = false;
+      if (this.hook) this.hook.ended = 'error: ' + message;
+    }
+
+    report(table, json) {
+      $('report').textContent = table;
+      $('report').hidden = false;
+      if (this.hook) this.hook.report = JSON.parse(json);
+    }
+
+    testHook() {
+      return this.hook !== null;
+    }
+
+    logLine(line) {
+      this.hook.log.push(line);
+    }
+
+    // The page's own.
+
+    finish() {
+      this.playing = false;
+      this.events = [];
+      clearTimeout(this.timer);
+      document.title = 'frant';
+      $('paused').hidden = true;
+      this.context.fillStyle = '#000';
+      this.context.fillRect(0, 0, WIDTH, HEIGHT);
+    }
+
+    // Refreshes shown against the wall clock, held time left out.
+    figures() {
+      const s = this.stats;
+      if (s.shown < 2) return '';
+      const wallS = (s.lastMs - s.firstMs - s.heldMs) / 1000;
+      const displayS = (s.last - s.first) / 70;
+      return `${s.shown} refreshes shown over ${wallS.toFixed(2)} s of wall clock for ` +
+        `${displayS.toFixed(2)} s of display time; ${s.dropped} dropped; on average ` +
+        `${(s.lateSum / s.shown).toFixed(2)} ms after their time, at most ${s.lateMax.toFixed(2)} ms.`;
+    }
+
+    snapshot() {
+      const p = this.picture;
+      if (!p) return null;
+      return { refresh: p.n, screen: Array.from(p.screen), dac: Array.from(p.dac) };
+    }
+
+    // The largest 4:3 box that fits the stage, in whole CSS pixels.
+    layout() {
+      const box = this.stage.getBoundingClientRect();
+      let width = Math.min(box.width, box.height * 4 / 3);
+      if (this.scaleLimit > 0) width = Math.min(width, WIDTH * this.scaleLimit);
+      width = Math.max(Math.floor(width / 4) * 4, 4);
+      this.canvas.style.width = width + 'px';
+      this.canvas.style.height = (width * 3 / 4) + 'px';
+    }
+  }
+
+  const page = new Page();
+  window.frantPage = page;
+  page.start();
+})();
