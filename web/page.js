@@ -60,10 +60,12 @@
       this.drawQueued = false;
       this.stats = {
         shown: 0, dropped: 0, first: -1, last: -1, firstMs: 0, lastMs: 0,
-        lateSum: 0, lateMax: 0, busyMs: 0, heldMs: 0, heldSince: 0,
+        lateSum: 0, lateMax: 0, busyMs: 0, heldMs: 0, heldSince: 0, heldAtLast: 0,
         titleShownMs: null,
       };
       this.awakeSince = performance.now();
+      // Opened in a tab behind the others: it waits there until it is looked at.
+      if (document.hidden) this.events.push({ type: EVENT_HIDDEN });
       $('end').hidden = true;
       $('problem').hidden = true;
       $('paused').hidden = true;
@@ -214,6 +216,7 @@
       }
       s.last = n;
       s.lastMs = now;
+      s.heldAtLast = s.heldMs;
       s.shown += 1;
       s.lateSum += lateMs;
       s.lateMax = Math.max(s.lateMax, lateMs);
@@ -227,14 +230,14 @@
       }
     }
 
-    held(on) {
+    held(on, byPauseKey) {
       const now = performance.now();
       if (on) {
         this.stats.heldSince = now;
       } else {
         this.stats.heldMs += now - this.stats.heldSince;
       }
-      $('paused').hidden = !on || document.hidden || Boolean(this.hook && this.hook.held);
+      $('paused').hidden = !byPauseKey;
       if (this.hook) this.hook.held = Boolean(on);
       document.title = document.title.replace(/ \(paused\)$/, '') + (on ? ' (paused)' : '');
     }
@@ -312,7 +315,7 @@
     figures() {
       const s = this.stats;
       if (s.shown < 2) return '';
-      const wallS = (s.lastMs - s.firstMs - s.heldMs) / 1000;
+      const wallS = (s.lastMs - s.firstMs - s.heldAtLast) / 1000;
       const displayS = (s.last - s.first) / 70;
       return `${s.shown} refreshes shown over ${wallS.toFixed(2)} s of wall clock for ` +
         `${displayS.toFixed(2)} s of display time; ${s.dropped} dropped; on average ` +
@@ -322,17 +325,25 @@
     snapshot() {
       const p = this.picture;
       if (!p) return null;
-      return { refresh: p.n, screen: Array.from(p.screen), dac: Array.from(p.dac) };
+      return { drawnAt: p.n, screen: Array.from(p.screen), dac: Array.from(p.dac) };
     }
 
-    // The largest 4:3 box that fits the stage, in whole CSS pixels.
+    // The largest 4:3 box that fits the stage, on whole device pixels, so that the
+    // nearest-neighbour scaling blends nothing at its edges.
     layout() {
+      const ratio = window.devicePixelRatio || 1;
       const box = this.stage.getBoundingClientRect();
-      let width = Math.min(box.width, box.height * 4 / 3);
-      if (this.scaleLimit > 0) width = Math.min(width, WIDTH * this.scaleLimit);
+      const room = { width: Math.floor(box.width * ratio), height: Math.floor(box.height * ratio) };
+      let width = Math.min(room.width, Math.floor(room.height * 4 / 3));
+      if (this.scaleLimit > 0) width = Math.min(width, Math.round(WIDTH * this.scaleLimit * ratio));
       width = Math.max(Math.floor(width / 4) * 4, 4);
-      this.canvas.style.width = width + 'px';
-      this.canvas.style.height = (width * 3 / 4) + 'px';
+      const height = width * 3 / 4;
+      Object.assign(this.canvas.style, {
+        width: `${width / ratio}px`,
+        height: `${height / ratio}px`,
+        left: `${Math.floor((room.width - width) / 2) / ratio}px`,
+        top: `${Math.floor((room.height - height) / 2) / ratio}px`,
+      });
     }
   }
 

@@ -39,7 +39,8 @@ EM_JS(void, JsFrame, (const void* rgba, const void* screen, const void* dac, dou
 EM_JS(void, JsShown, (double n, double lateMs), { Module.page.shown(n, lateMs); });
 EM_JS(void, JsMode, (int graphics), { Module.page.mode(graphics); });
 EM_JS(void, JsScene, (const char* name), { Module.page.scene(UTF8ToString(name)); });
-EM_JS(void, JsHeld, (int held), { Module.page.held(held); });
+// Held or let go; by the Pause key, which the page then names.
+EM_JS(void, JsHeld, (int held, int byPauseKey), { Module.page.held(held, byPauseKey); });
 EM_JS(void, JsToggleFullscreen, (), { Module.page.toggleFullscreen(); });
 EM_JS(void, JsEnded, (int code), { Module.page.ended(code); });
 EM_JS(void, JsError, (const char* message), { Module.page.error(UTF8ToString(message)); });
@@ -206,14 +207,14 @@ void BrowserPlatform::HandleKey(std::string_view name, unsigned modifiers, bool 
 
 void BrowserPlatform::Hold() {
   const double from = emscripten_get_now();
-  JsHeld(1);
+  JsHeld(1, pauseKey_ ? 1 : 0);
   while (Held()) {
     Wait(std::numeric_limits<double>::infinity());
     TakeEvents(true);
   }
   startMs_ += emscripten_get_now() - from;
   lastYieldMs_ = emscripten_get_now();
-  JsHeld(0);
+  JsHeld(0, 0);
 }
 
 void BrowserPlatform::Draw(std::int64_t n, const Surface& screen, const Dac& dac) {

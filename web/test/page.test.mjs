@@ -1,0 +1,339 @@
+// The page in a real browser: Debian's chromium, headless, driven by puppeteer-core over a
+// static server on the loopback. What it shows is compared with the native program's
+// frame logs (tests/logs/), refresh by refresh and pixel by pixel.
+//
+// FRANT_PAGE_DIR: the built page (default build/wasm/web); FRANT_SCREENSHOTS: where the
+// screenshots go (default a fresh temporary folder).
+
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { accessSync, constants, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { tmpdir } from 'node:os';
+import { inflateSync } from 'node:zlib';
+import { delimiter, dirname, extname, join, resolve, sep } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import puppeteer from 'puppeteer-core';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const repo = resolve(here, '..', '..');
+const pageDir = resolve(process.env.FRANT_PAGE_DIR || join(repo, 'build', 'wasm', 'web'));
+const shots = process.env.FRANT_SCREENSHOTS || mkdtempSync(join(tmpdir(), 'frant-shots-'));
+mkdirSync(shots, { recursive: true });
+
+const nativeLog = (name) => readFileSync(join(repo, 'tests', 'logs', name), 'utf8');
+// Refresh index to "screen-hash dac-hash", from a frame log's text.
+const lines = (text) => new Map(text.split('\n').filter((l) => l && !l.startsWith('#'))
+  .map((l) => { const [i, , s, d] = l.split(' '); return [Number(i), `${s} ${d}`]; }));
+
+function fnv1a64(bytes) {
+  let hash = 0xcbf29ce484222325n;
+  for (const b of bytes) hash = BigInt.asUintN(64, (hash ^ BigInt(b)) * 0x100000001b3n);
+  return hash.toString(16).padStart(16, '0');
+}
+
+const expand = (v) => (v << 2) | (v >> 4);
+
+// The browser Debian's chromium package puts on PATH.
+function findChromium() {
+  for (const dir of (process.env.PATH || '').split(delimiter)) {
+    for (const name of ['chromium', 'chromium-browser']) {
+      const path = join(dir, name);
+      try {
+        accessSync(path, constants.X_OK);
+        return path;
+      } catch { /* not here */ }
+    }
+  }
+  throw new Error('no chromium on PATH (apt-get install chromium)');
+}
+
+// A static server of the page's folder, on the loopback only.
+function serve(root) {
+  const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css',
+    '.wasm': 'application/wasm' };
+  const server = createServer((request, response) => {
+    const path = resolve(root, '.' + decodeURIComponent(new URL(request.url, 'http://x').pathname));
+    const file = path.endsWith(sep) || path === root ? join(path, 'index.html') : path;
+    if (!file.startsWith(root + sep)) {
+      response.writeHead(403).end();
+      return;
+    }
+    try {
+      const body = readFileSync(file);
+      response.writeHead(200, { 'Content-Type': types[extname(file)] || 'application/octet-stream' });
+      response.end(body);
+    } catch {
+      response.writeHead(404).end();
+    }
+  });
+  return new Promise((done) => server.listen(0, '127.0.0.1', () => done(server)));
+}
+
+let server;
+let browser;
+let origin;
+let profile;
+
+before(async () => {
+  server = await serve(pageDir);
+  origin = `http://127.0.0.1:${server.address().port}/`;
+  profile = mkdtempSync(join(tmpdir(), 'frant-chromium-'));
+  const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`];
+  if (process.getuid?.() === 0) args.push('--no-sandbox');  // root has no sandbox to drop into
+  browser = await puppeteer.launch({ executablePath: findChromium(), headless: true, args,
+    defaultViewport: { width: 1000, height: 800, deviceScaleFactor: 1 } });
+});
+
+after(async () => {
+  await browser?.close();
+  server?.close();
+  rmSync(profile, { recursive: true, force: true });
+});
+
+// A fresh tab on the page, with the test hook in place before the page's script runs; the
+// page must report no script errors.
+async function withPage(query, hook, play) {
+  const page = await browser.newPage();
+  const problems = [];
+  page.on('pageerror', (e) => problems.push(e.message));
+  page.on('console', (m) => { if (m.type() === 'error') problems.push(m.text()); });
+  try {
+    await page.evaluateOnNewDocument((h) => { window.frantTestHook = h; }, hook);
+    await page.goto(origin + query);
+    await play(page);
+    assert.deepEqual(problems, []);
+  } finally {
+    await page.close();
+  }
+}
+
+const until = (page, fn, arg, timeout = 30000) =>
+  page.waitForFunction(fn, { timeout, polling: 20 }, arg);
+
+// Waits until the test hook holds the demo and the canvas has drawn what it holds.
+async function held(page) {
+  await until(page, () => frantTestHook.held && !frantTestHook.pending());
+  return page.evaluate(() => {
+    const pixels = document.getElementById('screen').getContext('2d').getImageData(0, 0, 320, 200);
+    return { refresh: frantTestHook.refresh, canvas: Array.from(pixels.data),
+      ...frantTestHook.snapshot() };
+  });
+}
+
+// The canvas shows the refresh exactly as the native run had it: the same indices and DAC,
+// by the log's hashes, and each pixel their expansion to 8 bits.
+function assertShowsNative(shot, native) {
+  assert.equal(`${fnv1a64(shot.screen)} ${fnv1a64(shot.dac)}`, native.get(shot.refresh),
+    `refresh ${shot.refresh}: hashes differ from the native log`);
+  for (let i = 0; i < 320 * 200; ++i) {
+    const c = shot.screen[i];
+    const want = [expand(shot.dac[3 * c]), expand(shot.dac[3 * c + 1]), expand(shot.dac[3 * c + 2]), 255];
+    const got = shot.canvas.slice(4 * i, 4 * i + 4);
+    if (got.some((v, k) => v !== want[k])) {
+      assert.fail(`refresh ${shot.refresh}, pixel ${i % 320},${Math.floor(i / 320)}: ${got} for ${want}`);
+    }
+  }
+}
+
+// The pixels of a PNG screenshot (8-bit RGB or RGBA, not interlaced), as rows of bytes.
+function readPng(png) {
+  let at = 8;
+  let width = 0;
+  let height = 0;
+  let channels = 0;
+  const data = [];
+  while (at < png.length) {
+    const length = png.readUInt32BE(at);
+    const type = png.toString('latin1', at + 4, at + 8);
+    const body = png.subarray(at + 8, at + 8 + length);
+    if (type === 'IHDR') {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      assert.equal(body[8], 8, 'an 8-bit PNG');
+      channels = { 2: 3, 6: 4 }[body[9]];
+    } else if (type === 'IDAT') {
+      data.push(body);
+    }
+    at += 12 + length;
+  }
+  const raw = inflateSync(Buffer.concat(data));
+  const stride = width * channels;
+  const rows = [];
+  let previous = new Uint8Array(stride);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (stride + 1)];
+    const row = Uint8Array.from(raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1)));
+    for (let x = 0; x < stride; ++x) {
+      const a = x >= channels ? row[x - channels] : 0;
+      const b = previous[x];
+      const c = x >= channels ? previous[x - channels] : 0;
+      const p = a + b - c;
+      const paeth = Math.abs(p - a) <= Math.abs(p - b) && Math.abs(p - a) <= Math.abs(p - c) ? a
+        : Math.abs(p - b) <= Math.abs(p - c) ? b : c;
+      row[x] = (row[x] + [0, a, b, (a + b) >> 1, paeth][filter]) & 255;
+    }
+    rows.push(row);
+    previous = row;
+  }
+  return { width, height, channels, rows };
+}
+
+// A screenshot of the page, where every pixel of the canvas is one of the colours of the
+// refresh shown: nothing blended, however far the picture is scaled.
+async function assertCrisp(page, shot, file) {
+  const box = await page.$eval('#screen', (c) => {
+    const r = c.getBoundingClientRect();
+    return { x: r.x, y: r.y, width: r.width, height: r.height,
+      rendering: getComputedStyle(c).imageRendering };
+  });
+  assert.equal(box.rendering, 'pixelated');
+  assert.ok(Math.abs(box.width * 3 - box.height * 4) <= 4, `not 4:3: ${box.width} x ${box.height}`);
+  assert.ok([box.x, box.y, box.width, box.height].every(Number.isInteger), 'on whole pixels');
+  const png = await page.screenshot();
+  writeFileSync(file, png);
+  const image = readPng(png);
+  const shown = new Set();
+  for (const c of shot.screen) {
+    shown.add((expand(shot.dac[3 * c]) << 16) | (expand(shot.dac[3 * c + 1]) << 8) | expand(shot.dac[3 * c + 2]));
+  }
+  const foreign = new Set();
+  for (let y = box.y; y < box.y + box.height; ++y) {
+    const row = image.rows[y];
+    for (let x = box.x; x < box.x + box.width; ++x) {
+      const i = x * image.channels;
+      const colour = (row[i] << 16) | (row[i + 1] << 8) | row[i + 2];
+      if (!shown.has(colour)) foreign.add(colour.toString(16));
+    }
+  }
+  assert.deepEqual([...foreign].slice(0, 8), [], `colours the refresh does not have, in ${file}`);
+}
+
+describe('the page', () => {
+  test('shows the title within a second, crisp and 4:3, and waits on a tenth of a core', () =>
+    withPage('?seed=1', { holdAt: [70] }, async (page) => {
+      const shot = await held(page);
+      const shownMs = await page.evaluate(() => frantTestHook.stats.titleShownMs);
+      assert.ok(shownMs < 1000, `title shown ${shownMs} ms after loading`);
+      assertShowsNative(shot, lines(nativeLog('seed1.log')));
+      await assertCrisp(page, shot, join(shots, 'title.png'));
+      // The title's wait for a key, on the page's own count and on the browser's.
+      const cdp = await page.createCDPSession();
+      await cdp.send('Performance.enable');
+      const tasks = async () => (await cdp.send('Performance.getMetrics')).metrics
+        .find((m) => m.name === 'TaskDuration').value;
+      await page.evaluate(() => frantTestHook.release());
+      const start = await page.evaluate(() => [performance.now(), frantTestHook.stats.busyMs]);
+      const tasksStart = await tasks();
+      await new Promise((done) => setTimeout(done, 3000));
+      const tasksEnd = await tasks();
+      const end = await page.evaluate(() => [performance.now(), frantTestHook.stats.busyMs,
+        frantTestHook.refresh]);
+      const wallMs = end[0] - start[0];
+      const demo = (end[1] - start[1]) / wallMs;
+      const browserTasks = ((tasksEnd - tasksStart) * 1000) / wallMs;
+      console.log(`title wait: the demo busy ${(100 * demo).toFixed(2)} % of the time, the ` +
+        `browser's tasks ${(100 * browserTasks).toFixed(2)} % of a core; title shown ` +
+        `${shownMs.toFixed(0)} ms after loading`);
+      assert.ok(demo < 0.1, `${demo}`);
+      assert.ok(browserTasks < 0.1, `${browserTasks}`);
+      assert.ok(end[2] < 140 + 70 * 4, 'not at the title any more');  // no automatic key
+    }));
+
+  test('plays, from a key at the title, the refreshes of the native run', () =>
+    // Held at refresh 140, where the headless run's automatic key falls (2 s).
+    withPage('?seed=1', { holdAt: [140] }, async (page) => {
+      const native = lines(nativeLog('seed1.log'));
+      assert.equal((await held(page)).refresh, 140);
+      await page.keyboard.press('Space');
+      await page.evaluate(() => {
+        frantTestHook.holdAt = [400, 700, 1000];
+        frantTestHook.release();
+      });
+      for (let k = 0; k < 3; ++k) {
+        assertShowsNative(await held(page), native);
+        await page.evaluate(() => frantTestHook.release());
+      }
+      const run = await page.evaluate(() => ({ log: frantTestHook.log, stats: frantTestHook.stats }));
+      assert.equal(run.log[0], '# frant frame log: --seed 1\n');
+      const shown = lines(run.log.join(''));
+      for (const [n, hashes] of shown) assert.equal(hashes, native.get(n), `refresh ${n}`);
+      const s = run.stats;
+      const wallS = (s.lastMs - s.firstMs - s.heldAtLast) / 1000;
+      const displayS = (s.last - s.first) / 70;
+      console.log(`played ${shown.size} refreshes, each as in the native log; ${s.dropped} ` +
+        `dropped; ${displayS.toFixed(2)} s of display in ${wallS.toFixed(2)} s of wall clock; ` +
+        `${(s.lateSum / s.shown).toFixed(2)} ms late on average, at most ${s.lateMax.toFixed(2)} ms`);
+      assert.ok(s.dropped <= s.shown / 1000, `${s.dropped} dropped`);
+      assert.ok(Math.abs(wallS / displayS - 1) < 0.01, `${displayS} s of display in ${wallS} s`);
+    }));
+
+  test('shows a later scene with the whole run\'s refreshes, crisp', () =>
+    withPage('?seed=1&from=ribbons', { holdAt: [4400] }, async (page) => {
+      const shot = await held(page);
+      assert.equal(await page.title(), 'frant \u2014 ribbons (paused)');
+      assert.equal(await page.$eval('#live', (e) => e.textContent), 'Three colour ribbons');
+      assertShowsNative(shot, lines(nativeLog('seed1.log')));
+      await assertCrisp(page, shot, join(shots, 'ribbons.png'));
+    }));
+
+  const runs = [['seed1.log', '?seed=1'], ['seed7.log', '?seed=7'],
+    ['keyed.log', '?seed=3&keys=2:space,20:a,40:b,60:c,90:d,120:e']];
+  for (const [log, query] of runs) {
+    test(`plays ${log} whole in the fast mode, byte for byte, 20 times faster than real time`, () =>
+      withPage(`${query}&benchmark`, {}, async (page) => {
+        await until(page, () => frantTestHook.ended !== null, null, 120000);
+        const run = await page.evaluate(() => ({ log: frantTestHook.log.join(''),
+          ended: frantTestHook.ended, report: frantTestHook.report }));
+        assert.equal(run.ended, 0);
+        assert.ok(run.log === nativeLog(log), `${log}: the page's frame log differs`);
+        const total = run.report.scenes.find((s) => s.scene === 'total');
+        console.log(`${log}: ${total.refreshes} refreshes at ${total.x_realtime.toFixed(1)} x ` +
+          `real time, the worst frame ${(100 * total.worst_frame).toFixed(1)} % of a refresh`);
+        assert.ok(total.x_realtime >= 20, `${total.x_realtime} x real time`);
+        assert.ok(await page.$eval('#report', (e) => !e.hidden && e.textContent.includes('total')));
+      }));
+  }
+
+  test('Pause and a hidden tab hold the clock; Escape leaves to the end screen; it plays again', () =>
+    withPage('?seed=1', {}, async (page) => {
+      await until(page, () => frantTestHook.refresh >= 10);
+      await page.keyboard.press('Pause');
+      await until(page, () => frantTestHook.held);
+      assert.equal(await page.title(), 'frant (paused)');
+      assert.ok(await page.$eval('#paused', (e) => !e.hidden));
+      const at = await page.evaluate(() => frantTestHook.refresh);
+      await new Promise((done) => setTimeout(done, 300));
+      assert.equal(await page.evaluate(() => frantTestHook.refresh), at);
+      await page.keyboard.press('Pause');
+      await until(page, (n) => !frantTestHook.held && frantTestHook.refresh > n, at);
+      // The tab hidden and shown again, as the browser tells the page.
+      const visibility = (hidden) => page.evaluate((h) => {
+        Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
+        document.dispatchEvent(new Event('visibilitychange'));
+      }, hidden);
+      await visibility(true);
+      await until(page, () => frantTestHook.held);
+      assert.ok(await page.$eval('#paused', (e) => e.hidden), 'nobody to tell in a hidden tab');
+      await visibility(false);
+      await until(page, () => !frantTestHook.held);
+      await page.keyboard.press('Escape');
+      await until(page, () => frantTestHook.ended === 0);
+      assert.ok(await page.$eval('#end', (e) => !e.hidden));
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'again');
+      await page.keyboard.press('Enter');  // the focused button: a fresh module plays
+      await until(page, () => frantTestHook.ended === null && frantTestHook.refresh >= 5);
+      assert.ok(await page.$eval('#end', (e) => e.hidden));
+      assert.equal((await page.evaluate(() => frantTestHook.log))[0], '# frant frame log: --seed 1\n');
+    }));
+
+  test('refuses a bad address with a line that names it', () =>
+    withPage('?seed=12x&from=rotozoom', {}, async (page) => {
+      await until(page, () => typeof frantTestHook.ended === 'string');
+      const text = await page.$eval('#problem-text', (e) => e.textContent);
+      assert.match(text, /^seed="12x": a whole number 0\.\.4294967295 is needed$/);
+      assert.ok(await page.$eval('#problem', (e) => !e.hidden));
+      assert.equal(await page.evaluate(() => frantTestHook.refresh), -1);
+    }));
+});
