@@ -58,3 +58,13 @@ foreach(file index.html page.js page.css)
                      COMMAND ${CMAKE_COMMAND} -E copy_if_different
                              ${CMAKE_SOURCE_DIR}/web/${file} ${FRANT_PAGE_DIR}/${file})
 endforeach()
+
+# The stored runs, played by the program for Node: byte for byte the native build's logs.
+# Node 20's own fetch gets in the way of this emscripten's loader.
+enable_testing()
+foreach(run seed1 seed7 keyed)
+  add_test(NAME NodeStoredRun.${run}
+           COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/replay-log.sh
+                   ${CMAKE_SOURCE_DIR}/tests/logs/${run}.log node --no-experimental-fetch
+                   $<TARGET_FILE:frant>)
+endforeach()
