@@ -69,6 +69,7 @@
       $('end').hidden = true;
       $('problem').hidden = true;
       $('paused').hidden = true;
+      $('live').textContent = 'The title screen: hit your keyboard to start.';
       this.context.fillStyle = '#000';
       this.context.fillRect(0, 0, WIDTH, HEIGHT);
       if (this.hook) {
@@ -115,7 +116,15 @@
       this.canvas.addEventListener('pointerup', (e) => {
         if (e.pointerType === 'touch') this.push({ type: EVENT_KEY, key: ' ', info: 0 });
       });
-      $('fullscreen').addEventListener('click', () => this.toggleFullscreen());
+      $('fullscreen').addEventListener('click', (e) => {
+        this.toggleFullscreen();
+        // Clicked with the mouse, the button gives the keys back to the demo; reached with
+        // the keyboard, it keeps them for the next press.
+        if (e.detail > 0) e.currentTarget.blur();
+      });
+      $('options').addEventListener('click', (e) => {
+        if (e.detail > 0 && e.target instanceof HTMLElement) e.target.closest('summary')?.blur();
+      });
       $('again').addEventListener('click', () => this.start());
       document.addEventListener('fullscreenchange', () => {
         $('fullscreen').textContent = document.fullscreenElement ? 'Leave full screen' : 'Full screen';
@@ -132,6 +141,13 @@
       const alt = e.altKey && !altGraph;
       const ctrl = e.ctrlKey && !altGraph;
       if (ctrl || e.metaKey) return;  // the browser's shortcuts
+      // Full screen needs the key's own event: requested later, browsers may refuse it.
+      // The demo never sees these keys (src/platform/PageKeys.cpp).
+      if (!e.repeat && (e.key === 'F11' || (alt && e.key === 'Enter'))) {
+        e.preventDefault();
+        this.toggleFullscreen();
+        return;
+      }
       if (!BROWSER_KEYS.has(e.key) && (!alt || e.key === 'Enter')) e.preventDefault();
       this.push({ type: EVENT_KEY, key: e.key, info: (alt ? 1 : 0) | (e.repeat ? 256 : 0) });
     }

@@ -41,7 +41,6 @@ EM_JS(void, JsMode, (int graphics), { Module.page.mode(graphics); });
 EM_JS(void, JsScene, (const char* name), { Module.page.scene(UTF8ToString(name)); });
 // Held or let go; by the Pause key, which the page then names.
 EM_JS(void, JsHeld, (int held, int byPauseKey), { Module.page.held(held, byPauseKey); });
-EM_JS(void, JsToggleFullscreen, (), { Module.page.toggleFullscreen(); });
 EM_JS(void, JsEnded, (int code), { Module.page.ended(code); });
 EM_JS(void, JsError, (const char* message), { Module.page.error(UTF8ToString(message)); });
 EM_JS(void, JsReport, (const char* table, const char* json),
@@ -195,8 +194,7 @@ void BrowserPlatform::HandleKey(std::string_view name, unsigned modifiers, bool 
       if (seen) Keys().PushExtended(key.Code);
       break;
     case PageKeyAction::ToggleFullscreen:
-      JsToggleFullscreen();
-      break;
+      break;  // the page toggles it in the key's own event, where browsers allow it
     case PageKeyAction::Pause:
       pauseKey_ = !pauseKey_;
       break;

@@ -269,13 +269,17 @@ describe('the page', () => {
       assert.ok(Math.abs(wallS / displayS - 1) < 0.01, `${displayS} s of display in ${wallS} s`);
     }));
 
-  test('shows a later scene with the whole run\'s refreshes, crisp', () =>
-    withPage('?seed=1&from=ribbons', { holdAt: [4400] }, async (page) => {
+  // Its screenshot is the README's picture of the page.
+  test('shows a later scene with the whole run\'s refreshes, crisp at any size', () =>
+    withPage('?seed=1&from=spiral', { holdAt: [5000] }, async (page) => {
       const shot = await held(page);
-      assert.equal(await page.title(), 'frant \u2014 ribbons (paused)');
-      assert.equal(await page.$eval('#live', (e) => e.textContent), 'Three colour ribbons');
+      assert.equal(await page.title(), 'frant \u2014 spiral (paused)');
+      assert.equal(await page.$eval('#live', (e) => e.textContent), 'A spinning spiral of points');
       assertShowsNative(shot, lines(nativeLog('seed1.log')));
-      await assertCrisp(page, shot, join(shots, 'ribbons.png'));
+      await assertCrisp(page, shot, join(shots, 'spiral-1000x800.png'));
+      await page.setViewport({ width: 800, height: 660 });
+      await until(page, () => document.getElementById('screen').getBoundingClientRect().width < 900);
+      await assertCrisp(page, shot, join(shots, 'page.png'));
     }));
 
   const runs = [['seed1.log', '?seed=1'], ['seed7.log', '?seed=7'],
