@@ -16,6 +16,8 @@ constexpr MappedKey kNothing{};
 constexpr MappedKey kToggle{KeyAction::ToggleFullscreen, 0};
 constexpr MappedKey kPause{KeyAction::Pause, 0};
 constexpr MappedKey kScreenshot{KeyAction::Screenshot, 0};
+constexpr MappedKey kSeekForward{KeyAction::SeekForward, 0};
+constexpr MappedKey kSeekBack{KeyAction::SeekBack, 0};
 
 std::vector<std::uint8_t> Drain(KeyQueue& keys) {
   std::vector<std::uint8_t> out;
@@ -42,8 +44,6 @@ TEST(KeyMapping, KeyPressesGiveControlCharactersOrPcScanCodes) {
       {SDLK_RIGHT, KMOD_LSHIFT, Ext(77)},
       {SDLK_HOME, KMOD_NONE, Ext(71)},
       {SDLK_END, KMOD_NONE, Ext(79)},
-      {SDLK_PAGEUP, KMOD_NONE, Ext(73)},
-      {SDLK_PAGEDOWN, KMOD_NONE, Ext(81)},
       {SDLK_INSERT, KMOD_NONE, Ext(82)},
       {SDLK_DELETE, KMOD_NONE, Ext(83)},
       {SDLK_F1, KMOD_NONE, Ext(59)},
@@ -53,7 +53,9 @@ TEST(KeyMapping, KeyPressesGiveControlCharactersOrPcScanCodes) {
       // The keypad navigates with Num Lock off and types digits (as text) with it on.
       {SDLK_KP_8, KMOD_NONE, Ext(72)},
       {SDLK_KP_7, KMOD_NONE, Ext(71)},
-      {SDLK_KP_3, KMOD_NONE, Ext(81)},
+      {SDLK_KP_1, KMOD_NONE, Ext(79)},
+      {SDLK_KP_3, KMOD_NONE, kSeekForward},  // PageDown
+      {SDLK_KP_9, KMOD_NONE, kSeekBack},     // PageUp
       {SDLK_KP_0, KMOD_NONE, Ext(82)},
       {SDLK_KP_PERIOD, KMOD_NONE, Ext(83)},
       {SDLK_KP_5, KMOD_NONE, kNothing},
@@ -81,6 +83,9 @@ TEST(KeyMapping, KeyPressesGiveControlCharactersOrPcScanCodes) {
       {SDLK_PAUSE, KMOD_LCTRL, kPause},
       {SDLK_F12, KMOD_NONE, kScreenshot},
       {SDLK_F12, KMOD_LSHIFT, kScreenshot},
+      {SDLK_PAGEDOWN, KMOD_NONE, kSeekForward},
+      {SDLK_PAGEUP, KMOD_NONE, kSeekBack},
+      {SDLK_PAGEUP, KMOD_LSHIFT, kSeekBack},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(MapKeyDown(c.Key, c.Mod, false), c.Want) << SDL_GetKeyName(c.Key) << " mod " << c.Mod;
@@ -94,6 +99,8 @@ TEST(KeyMapping, RepeatsArePressesButDoNotToggleAgain) {
   EXPECT_EQ(MapKeyDown(SDLK_RETURN, KMOD_LALT, true), kNothing);
   EXPECT_EQ(MapKeyDown(SDLK_PAUSE, KMOD_NONE, true), kNothing);
   EXPECT_EQ(MapKeyDown(SDLK_F12, KMOD_NONE, true), kNothing);
+  EXPECT_EQ(MapKeyDown(SDLK_PAGEDOWN, KMOD_NONE, true), kNothing);  // one seek a press
+  EXPECT_EQ(MapKeyDown(SDLK_PAGEUP, KMOD_NONE, true), kNothing);
 }
 
 TEST(KeyMapping, F11AndF12WouldBeScanCodes133And134) {

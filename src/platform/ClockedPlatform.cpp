@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "machine/ExitProgram.h"
+#include "machine/Keys.h"
+#include "machine/Seek.h"
 #include "platform/Signals.h"
 
 std::int64_t NextRefreshAfter(std::int64_t t) {
@@ -46,6 +48,9 @@ void ClockedPlatform::Sleep(std::int64_t t, bool wakeOnKey) {
 // refresh, delay and key at the same place among each other.
 constexpr std::int64_t kWholePhaseNs = 100'000'000;
 
+constexpr std::uint8_t kPageUp = PcKeyNamed("pageup")->Code;
+constexpr std::uint8_t kPageDown = PcKeyNamed("pagedown")->Code;
+
 // The unseen clock takes over at the next whole phase of the display clock (at once when
 // it stands at 0) and hands back where it got to, so a run shown from a scene on has the
 // refresh numbers and times of the whole run, or those times moved on by whole phases.
@@ -55,18 +60,67 @@ void ClockedPlatform::SetUnseen(bool unseen) {
   if (unseen == unseen_) return;
   unseen_ = unseen;
   if (unseen) {
-    unseenNs_ =
-        (std::max<std::int64_t>(NowNs(), 0) + kWholePhaseNs - 1) / kWholePhaseNs * kWholePhaseNs;
+    seenAtNs_ = std::max<std::int64_t>(NowNs(), 0);
+    unseenNs_ = (seenAtNs_ + kWholePhaseNs - 1) / kWholePhaseNs * kWholePhaseNs;
+    unseenFromNs_ = unseenNs_;
+    seenLastShown_ = lastShown_;
+    seenKeys_ = std::exchange(keys_, KeyQueue());
     shownScript_ = std::exchange(script_, AutomaticTitleKey());
     for (ScriptedKey& key : script_) key.TimeNs += unseenNs_;
     std::swap(shownNext_, nextScripted_);
     nextScripted_ = 0;
   } else {
     StartClockAt(unseenNs_);
+    keys_ = std::exchange(seenKeys_, KeyQueue());
     script_ = std::move(shownScript_);
     nextScripted_ = shownNext_;
     for (std::size_t i = nextScripted_; i < script_.size(); ++i) script_[i].TimeNs += unseenNs_;
   }
+}
+
+Platform::UnseenPlace ClockedPlatform::Place() const {
+  return {unseenNs_ - unseenFromNs_, falsePolls_};
+}
+
+// Only the title's key is pressed unseen, and every place moved to is after it.
+void ClockedPlatform::MoveTo(const UnseenPlace& place) {
+  unseenNs_ = unseenFromNs_ + place.SinceNs;
+  falsePolls_ = place.IdlePolls;
+  lastShown_ = NextRefreshAfter(unseenNs_) - 1;
+  nextScripted_ = script_.size();
+  keys_.Clear();
+}
+
+void ClockedPlatform::SeenAgain(bool atTitle) {
+  if (!unseen_) return;
+  unseen_ = false;
+  // Moved by whole phases, every refresh, delay and key falls where it fell unseen.
+  const std::int64_t t = unseenNs_ - (unseenNs_ - seenAtNs_) / kWholePhaseNs * kWholePhaseNs;
+  StartClockAt(t);
+  lastShown_ = std::max(seenLastShown_, NextRefreshAfter(t) - (atTitle ? 2 : 1));
+  script_ = std::move(shownScript_);
+  nextScripted_ = shownNext_;
+  keys_ = std::exchange(seenKeys_, KeyQueue());
+}
+
+void ClockedPlatform::PressTitleKey() {
+  for (const ScriptedKey& key : AutomaticTitleKey()) {
+    PressAt(Now() + key.TimeNs, key.Code, key.Extended);
+  }
+}
+
+void ClockedPlatform::Seek(bool forward) {
+  const std::int64_t now = Now();
+  SeekRequest::Where to = SeekRequest::Next;
+  if (!forward) {
+    constexpr std::int64_t kQuickly = 1'000'000'000;
+    to = lastBackNs_ >= 0 && now - lastBackNs_ < kQuickly ? SeekRequest::Previous
+                                                          : SeekRequest::Start;
+    lastBackNs_ = now;
+  }
+  // What was typed before it is for the scene left.
+  keys_.Clear();
+  throw SeekRequest{to};
 }
 
 bool ClockedPlatform::CanKeysArrive() {
@@ -92,6 +146,8 @@ void ClockedPlatform::Pump() {
   const std::int64_t now = Now();
   while (nextScripted_ < script_.size() && script_[nextScripted_].TimeNs <= now) {
     const ScriptedKey& key = script_[nextScripted_++];
+    // The window's seeking keys, scripted, seek as in the window.
+    if (key.Extended && (key.Code == kPageDown || key.Code == kPageUp)) Seek(key.Code == kPageDown);
     if (key.Extended) {
       keys_.PushExtended(key.Code);
     } else {

@@ -24,6 +24,10 @@ class ClockedPlatform : public Platform {
   std::uint8_t ReadKey() override;
   const RomFontData& Font() const override { return *font_; }
   void SetUnseen(bool unseen) override;
+  UnseenPlace Place() const override;
+  void MoveTo(const UnseenPlace& place) override;
+  void SeenAgain(bool atTitle) override;
+  void PressTitleKey() override;
 
   void SetFont(const RomFontData& font) { font_ = &font; }
   // Keys pressed at display times, besides any the backend's own keyboard gives.
@@ -57,6 +61,10 @@ class ClockedPlatform : public Platform {
   // Called as the unseen clock moves on, for a backend that must give its host a turn.
   virtual void WhileUnseen() {}
 
+  // PageDown or PageUp, from the backend's keyboard or the key script: leaves the scene
+  // with a SeekRequest. A PageUp within a second of the last one goes a scene further back.
+  [[noreturn]] void Seek(bool forward);
+
   // Every public call goes through here: a pending signal leaves the program.
   void Enter(bool isPoll = false);
   bool ScriptedKeysLeft() const { return nextScripted_ < script_.size(); }
@@ -77,6 +85,11 @@ class ClockedPlatform : public Platform {
   DisplayMode mode_ = DisplayMode::Text;
   bool unseen_ = false;
   std::int64_t unseenNs_ = 0;
+  std::int64_t unseenFromNs_ = 0;  // where the unseen clock began
+  std::int64_t seenAtNs_ = 0;      // where the display clock stood as it turned unseen
+  std::int64_t seenLastShown_ = -1;
+  KeyQueue seenKeys_;             // the keys waiting as it turned unseen, for when it is seen again
+  std::int64_t lastBackNs_ = -1;  // the last PageUp, on the display clock
   std::int64_t lastShown_ = -1;
   int falsePolls_ = 0;  // false KeyPressed calls in a row, with no other call between
   std::uint64_t retraceWaits_ = 0;

@@ -88,6 +88,8 @@ MappedKey MapKeyDown(SDL_Keycode key, std::uint16_t mod, bool repeat) {
     if ((mod & KMOD_NUM) != 0) return {};
     key = KeypadNavigation(key);
   }
+  if (key == SDLK_PAGEDOWN) return WindowKey(KeyAction::SeekForward, repeat);
+  if (key == SDLK_PAGEUP) return WindowKey(KeyAction::SeekBack, repeat);
   if (std::uint8_t scanCode = ExtendedScanCode(key); scanCode != 0) {
     return {KeyAction::Extended, scanCode};
   }

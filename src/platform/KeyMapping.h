@@ -9,8 +9,18 @@
 
 #include "platform/KeyQueue.h"
 
-// The window keeps the fullscreen toggle, Pause and the screenshot key from the demo.
-enum class KeyAction { None, Char, Extended, ToggleFullscreen, Pause, Screenshot };
+// The window keeps the fullscreen toggle, Pause, the screenshot key and the seeking keys
+// (PageDown, PageUp) from the demo.
+enum class KeyAction {
+  None,
+  Char,
+  Extended,
+  ToggleFullscreen,
+  Pause,
+  Screenshot,
+  SeekForward,
+  SeekBack
+};
 
 struct MappedKey {
   KeyAction Action = KeyAction::None;

@@ -224,6 +224,9 @@ void SdlPlatform::HandleKey(const SDL_KeyboardEvent& key) {
     case KeyAction::Screenshot:
       presenter_->Screenshot();
       break;
+    case KeyAction::SeekForward:
+    case KeyAction::SeekBack:
+      Seek(mapped.Action == KeyAction::SeekForward);
     case KeyAction::None:
       break;
   }

@@ -81,13 +81,49 @@ bool IsSceneName(std::string_view name) {
   return false;
 }
 
+std::size_t SceneIndex(std::string_view name) {
+  const std::vector<SceneSlot>& order = SceneOrder();
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    if (order[i].Name == name) return i;
+  }
+  return order.size();
+}
+
+namespace {
+
+// Shows the machine again with SetUnseen, as a run shown from a later scene does.
+class PlainHooks : public SequenceHooks {
+ public:
+  void UnseenSceneBegins(std::size_t, const DemoState&) override {}
+  void TurnSeen() override { ThePlatform().SetUnseen(false); }
+};
+
+}  // namespace
+
 void PlaySequence(DemoState& state, SceneRange range, SceneWatcher* watcher) {
-  bool shown = range.From.empty();
-  for (const Step& step : TitleDeparture()) RunStep(step, state);
-  for (const SceneSlot& slot : SceneOrder()) {
-    if (!shown && slot.Name == range.From) {
-      ThePlatform().SetUnseen(false);
-      shown = true;
+  SequencePlan plan;
+  plan.Seen = range.From.empty();
+  plan.FirstShown = plan.Seen ? 0 : SceneIndex(range.From);
+  if (!range.To.empty()) plan.Last = SceneIndex(range.To);
+  PlainHooks hooks;
+  PlaySequence(state, plan, watcher, hooks);
+}
+
+void PlaySequence(DemoState& state, const SequencePlan& plan, SceneWatcher* watcher,
+                  SequenceHooks& hooks) {
+  bool shown = plan.Seen;
+  if (plan.First == 0 && plan.AfterTitle) {
+    for (const Step& step : TitleDeparture()) RunStep(step, state);
+  }
+  const std::vector<SceneSlot>& order = SceneOrder();
+  for (std::size_t i = plan.First; i < order.size(); ++i) {
+    const SceneSlot& slot = order[i];
+    if (!shown) {
+      hooks.UnseenSceneBegins(i, state);
+      if (i == plan.FirstShown) {
+        hooks.TurnSeen();
+        shown = true;
+      }
     }
     if (shown) {
       ThePlatform().SetScene(slot.Name);
@@ -96,6 +132,6 @@ void PlaySequence(DemoState& state, SceneRange range, SceneWatcher* watcher) {
     slot.Play(state);
     for (const Step& step : slot.Departure) RunStep(step, state);
     if (shown && watcher != nullptr) watcher->AfterScene(slot.Name);
-    if (slot.Name == range.To) return;
+    if (i == plan.Last) return;
   }
 }

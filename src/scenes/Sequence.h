@@ -1,6 +1,7 @@
 #pragma once
 // The scenes after the title, in their fixed order, with the steps between them.
 
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
@@ -45,3 +46,30 @@ struct SceneRange {
 // the range asks for. Before From the machine plays unseen and the watcher hears nothing;
 // it turns seen as From begins. After To and its steps the sequence returns.
 void PlaySequence(DemoState& state, SceneRange range = {}, SceneWatcher* watcher = nullptr);
+
+// The place of a scene in the order; the order's size for an empty or unknown name.
+std::size_t SceneIndex(std::string_view name);
+
+// What seeking needs of the sequence: each scene that begins unseen, with the state it
+// begins with, and the moment to show the machine again.
+class SequenceHooks {
+ public:
+  virtual ~SequenceHooks() = default;
+  virtual void UnseenSceneBegins(std::size_t scene, const DemoState& state) = 0;
+  virtual void TurnSeen() = 0;
+};
+
+// Where a part of the sequence begins and what of it is shown, by places in the order.
+struct SequencePlan {
+  // The scene to begin with, at its start; the title's departure comes first when it is 0
+  // and AfterTitle.
+  std::size_t First = 0;
+  bool AfterTitle = true;
+  // The machine is unseen until this scene begins (the order's size: to the end); when it
+  // is First and Seen, nothing plays unseen.
+  std::size_t FirstShown = 0;
+  bool Seen = true;
+  std::size_t Last = static_cast<std::size_t>(-1);  // the last scene played
+};
+void PlaySequence(DemoState& state, const SequencePlan& plan, SceneWatcher* watcher,
+                  SequenceHooks& hooks);

@@ -1,0 +1,191 @@
+// Seeking and the loop on the headless machine with the keys scripted: after PageDown or
+// PageUp the frames are those of a run shown from the scene sought, and each round of a
+// loop is the run a fresh start gives.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "machine/Keys.h"
+#include "scenes/Demo.h"
+#include "scenes/Sequence.h"
+#include "scenes/Title.h"
+
+namespace {
+
+struct Frame {
+  std::uint64_t Index;
+  std::int64_t TimeNs;
+  std::uint64_t Screen, Palette;
+  bool operator==(const Frame&) const = default;
+};
+
+// A quick hash of whole words: thousands of screens are compared.
+template <std::size_t N>
+std::uint64_t Hash(const std::array<std::uint8_t, N>& bytes) {
+  static_assert(N % 8 == 0);
+  std::uint64_t h = 14695981039346656037ull;
+  for (std::size_t i = 0; i < N; i += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, &bytes[i], 8);
+    h = (h ^ word) * 1099511628211ull;
+  }
+  return h;
+}
+
+// Every refresh as its hashes.
+class HashSink : public FrameSink {
+ public:
+  explicit HashSink(std::vector<Frame>* out) : out_(out) {}
+  void Refresh(std::uint64_t index, std::int64_t timeNs, const Surface& screen,
+               const Dac& dac) override {
+    out_->push_back({index, timeNs, Hash(screen.Pixels), Hash(dac.Rgb)});
+  }
+
+ private:
+  std::vector<Frame>* out_;
+};
+
+// The scenes each refresh was shown in, by a watcher that notes where each begins.
+class SceneStarts : public SceneWatcher {
+ public:
+  explicit SceneStarts(const std::vector<Frame>* frames) : frames_(frames) {}
+  void BeforeScene(std::string_view name) override {
+    starts.push_back({std::string(name), frames_->size()});
+  }
+  void AfterScene(std::string_view) override {}
+  struct Start {
+    std::string Name;
+    std::size_t Frame;  // the first refresh shown in it
+  };
+  std::vector<Start> starts;
+
+ private:
+  const std::vector<Frame>* frames_;
+};
+
+struct Played {
+  int Code = -1;
+  std::vector<Frame> Frames;
+  std::vector<SceneStarts::Start> Starts;
+};
+
+Played Play(std::vector<ScriptedKey> keys, DemoConfig config) {
+  Played played;
+  HeadlessPlatform platform(std::move(keys));
+  platform.AddSink(std::make_unique<HashSink>(&played.Frames));
+  SceneStarts starts(&played.Frames);
+  config.Banner = kBannerFrant;
+  config.Seed = 1;
+  config.Watcher = &starts;
+  played.Code = PlayDemo(platform, config);
+  played.Starts = starts.starts;
+  return played;
+}
+
+ScriptedKey Key(double seconds, const char* name) {
+  const PcKey* key = PcKeyNamed(name);
+  return {static_cast<std::int64_t>(seconds * 1e9), key->Extended, key->Code};
+}
+
+// The pictures from the frame on, without their times: those move on by whole phases.
+std::vector<std::pair<std::uint64_t, std::uint64_t>> Pictures(const std::vector<Frame>& frames,
+                                                              std::size_t from) {
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> pictures;
+  for (std::size_t i = from; i < frames.size(); ++i) {
+    pictures.emplace_back(frames[i].Screen, frames[i].Palette);
+  }
+  return pictures;
+}
+
+std::int64_t ScheduleOf(const Frame& f) {
+  return f.TimeNs - RefreshTimeNs(static_cast<std::int64_t>(f.Index));
+}
+
+TEST(Seek, AfterASeekTheFramesAreThoseOfARunShownFromTheSceneSought) {
+  struct Case {
+    const char* Name;
+    std::vector<ScriptedKey> Keys;  // after the title's Space at 2 s
+    const char* Sought;
+    bool Prepare;
+  };
+  // The scenes' starts with seed 1 (s): announcement 4.1, production 14.3, rotozoom 46.9,
+  // curvetext 52.5.
+  const Case cases[] = {
+      {"PageDown at the title", {Key(1, "pagedown")}, "announcement", false},
+      {"PageDown in the announcement", {Key(6, "pagedown")}, "production", false},
+      {"PageUp in the production", {Key(20, "pageup")}, "production", false},
+      {"PageUp twice in the rotozoom",
+       {Key(48, "pageup"), Key(48.5, "pageup")},
+       "production",
+       false},
+      {"two PageDowns, prepared", {Key(6, "pagedown"), Key(20, "pagedown")}, "rotozoom", true},
+  };
+  std::map<std::string, Played> shownFrom;  // each scene as a run shown from it plays it
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<ScriptedKey> keys = c.Keys;
+    keys.insert(keys.begin(), Key(2, "space"));
+    const Played sought = Play(std::move(keys), {.To = c.Sought, .PrepareSeeks = c.Prepare});
+    if (shownFrom.count(c.Sought) == 0) {
+      shownFrom[c.Sought] = Play({}, {.From = c.Sought, .To = c.Sought});
+    }
+    const Played& straight = shownFrom[c.Sought];
+    ASSERT_EQ(sought.Code, 0);
+    ASSERT_FALSE(sought.Starts.empty());
+    const SceneStarts::Start& last = sought.Starts.back();
+    EXPECT_EQ(last.Name, c.Sought);
+    ASSERT_EQ(straight.Starts.size(), 1u);
+    EXPECT_GT(sought.Frames.size() - last.Frame, 100u);
+    EXPECT_TRUE(Pictures(sought.Frames, last.Frame) == Pictures(straight.Frames, 0));
+    // The display clock only moved on: every refresh once, in order, at its own time.
+    for (std::size_t i = 1; i < sought.Frames.size(); ++i) {
+      ASSERT_LT(sought.Frames[i - 1].Index, sought.Frames[i].Index) << i;
+      ASSERT_EQ(ScheduleOf(sought.Frames[i]), 0) << i;
+    }
+    // No more than a phase of 100 ms passes between the key and the scene sought.
+    const Frame& before = sought.Frames[last.Frame - 1];
+    EXPECT_LE(sought.Frames[last.Frame].Index - before.Index, 14u) << before.Index;
+  }
+}
+
+TEST(Seek, PageDownInTheLastSceneEndsTheRun) {
+  const Played played = Play({Key(2, "space"), Key(6, "pagedown")}, {.To = "announcement"});
+  EXPECT_EQ(played.Code, 0);
+  ASSERT_EQ(played.Starts.size(), 1u);
+  // At the end of the second the announcement holds, where the key is first read.
+  EXPECT_LT(played.Frames.back().TimeNs, 7'000'000'000);
+}
+
+TEST(Loop, EachRoundWithAFixedSeedIsTheRunAFreshStartGivesAndEscapeEndsIt) {
+  // Rounds of the title and the announcement, about 14.3 s each; the Escape pressed in the
+  // third, which reads no key, ends the program at the fourth title.
+  const Played looped = Play({Key(35, "esc")}, {.To = "announcement", .Loop = true});
+  const Played once = Play({Key(2, "space")}, {.To = "announcement"});
+  EXPECT_EQ(looped.Code, 0);
+  ASSERT_EQ(looped.Starts.size(), 3u);
+  const std::size_t n = once.Frames.size();
+  ASSERT_EQ(looped.Frames.size(), 3 * n);
+  for (std::size_t round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    // Every title moves on by itself 2 s after it appears, as a fresh start's does.
+    EXPECT_EQ(looped.Starts[round].Frame, round * n + once.Starts[0].Frame);
+    std::vector<Frame> frames(looped.Frames.begin() + static_cast<std::ptrdiff_t>(round * n),
+                              looped.Frames.begin() + static_cast<std::ptrdiff_t>((round + 1) * n));
+    EXPECT_TRUE(Pictures(frames, 0) == Pictures(once.Frames, 0));
+    // Each round begins at a whole phase, so its times are the first round's, moved on.
+    const std::int64_t shift = frames[0].TimeNs - once.Frames[0].TimeNs;
+    EXPECT_EQ(shift % 100'000'000, 0);
+    for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(frames[i].TimeNs - once.Frames[i].TimeNs, shift);
+  }
+  for (std::size_t i = 1; i < looped.Frames.size(); ++i) {
+    ASSERT_LT(looped.Frames[i - 1].Index, looped.Frames[i].Index) << i;
+  }
+}
+
+}  // namespace
