@@ -170,7 +170,7 @@ TEST(Run, HelpIsOneScreenWithinEightyColumns) {
     EXPECT_LE(end - start, 80u) << help.Out.substr(start, end - start);
     start = end + 1;
   }
-  EXPECT_LE(Lines(help.Out), 60);
+  EXPECT_LE(Lines(help.Out), 62);
   std::size_t last = 0;  // the sections in this order
   for (const char* part : {"Usage: frant [OPTIONS]", "Playing:", "Recording:", "Checking:",
                            "Keys in the window:", "Exit status:"}) {

@@ -111,46 +111,70 @@ TEST(Seek, AfterASeekTheFramesAreThoseOfARunShownFromTheSceneSought) {
   struct Case {
     const char* Name;
     std::vector<ScriptedKey> Keys;  // after the title's Space at 2 s
-    const char* Sought;
+    const char* To;
+    std::vector<std::string> Scenes;  // as they begin
+    std::size_t Sought;               // the start that the seek gave
     bool Prepare;
   };
   // The scenes' starts with seed 1 (s): announcement 4.1, production 14.3, rotozoom 46.9,
   // curvetext 52.5.
   const Case cases[] = {
-      {"PageDown at the title", {Key(1, "pagedown")}, "announcement", false},
-      {"PageDown in the announcement", {Key(6, "pagedown")}, "production", false},
-      {"PageUp in the production", {Key(20, "pageup")}, "production", false},
+      {"PageDown at the title", {Key(1, "pagedown")}, "announcement", {"announcement"}, 0, false},
+      {"PageDown in the announcement",
+       {Key(6, "pagedown")},
+       "production",
+       {"announcement", "production"},
+       1,
+       false},
+      {"PageUp in the production",
+       {Key(20, "pageup")},
+       "production",
+       {"announcement", "production", "production"},
+       2,
+       false},
       {"PageUp twice in the rotozoom",
        {Key(48, "pageup"), Key(48.5, "pageup")},
-       "production",
+       "rotozoom",
+       {"announcement", "production", "rotozoom", "rotozoom", "production", "rotozoom"},
+       4,
        false},
-      {"two PageDowns, prepared", {Key(6, "pagedown"), Key(20, "pagedown")}, "rotozoom", true},
+      {"two PageDowns, prepared",
+       {Key(6, "pagedown"), Key(20, "pagedown")},
+       "rotozoom",
+       {"announcement", "production", "rotozoom"},
+       2,
+       true},
   };
   std::map<std::string, Played> shownFrom;  // each scene as a run shown from it plays it
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     std::vector<ScriptedKey> keys = c.Keys;
     keys.insert(keys.begin(), Key(2, "space"));
-    const Played sought = Play(std::move(keys), {.To = c.Sought, .PrepareSeeks = c.Prepare});
-    if (shownFrom.count(c.Sought) == 0) {
-      shownFrom[c.Sought] = Play({}, {.From = c.Sought, .To = c.Sought});
+    const std::string sought = c.Scenes[c.Sought];
+    const Played played = Play(std::move(keys), {.To = c.To, .PrepareSeeks = c.Prepare});
+    if (shownFrom.count(sought) == 0) {
+      shownFrom[sought] = Play({}, {.From = sought, .To = sought});
     }
-    const Played& straight = shownFrom[c.Sought];
-    ASSERT_EQ(sought.Code, 0);
-    ASSERT_FALSE(sought.Starts.empty());
-    const SceneStarts::Start& last = sought.Starts.back();
-    EXPECT_EQ(last.Name, c.Sought);
-    ASSERT_EQ(straight.Starts.size(), 1u);
-    EXPECT_GT(sought.Frames.size() - last.Frame, 100u);
-    EXPECT_TRUE(Pictures(sought.Frames, last.Frame) == Pictures(straight.Frames, 0));
+    const Played& straight = shownFrom[sought];
+    ASSERT_EQ(played.Code, 0);
+    std::vector<std::string> scenes;
+    for (const auto& start : played.Starts) scenes.push_back(start.Name);
+    ASSERT_EQ(scenes, c.Scenes);
+    const std::size_t from = played.Starts[c.Sought].Frame;
+    const std::size_t to = c.Sought + 1 < played.Starts.size() ? played.Starts[c.Sought + 1].Frame
+                                                               : played.Frames.size();
+    EXPECT_GT(to - from, 100u);
+    auto pictures = Pictures(played.Frames, from);
+    pictures.resize(to - from);
+    EXPECT_TRUE(pictures == Pictures(straight.Frames, 0));
     // The display clock only moved on: every refresh once, in order, at its own time.
-    for (std::size_t i = 1; i < sought.Frames.size(); ++i) {
-      ASSERT_LT(sought.Frames[i - 1].Index, sought.Frames[i].Index) << i;
-      ASSERT_EQ(ScheduleOf(sought.Frames[i]), 0) << i;
+    for (std::size_t i = 1; i < played.Frames.size(); ++i) {
+      ASSERT_LT(played.Frames[i - 1].Index, played.Frames[i].Index) << i;
+      ASSERT_EQ(ScheduleOf(played.Frames[i]), 0) << i;
     }
-    // No more than a phase of 100 ms passes between the key and the scene sought.
-    const Frame& before = sought.Frames[last.Frame - 1];
-    EXPECT_LE(sought.Frames[last.Frame].Index - before.Index, 14u) << before.Index;
+    // No more than a phase of 100 ms passes between the last picture left and the first
+    // sought.
+    EXPECT_LE(played.Frames[from].Index - played.Frames[from - 1].Index, 14u);
   }
 }
 
@@ -164,8 +188,10 @@ TEST(Seek, PageDownInTheLastSceneEndsTheRun) {
 
 TEST(Loop, EachRoundWithAFixedSeedIsTheRunAFreshStartGivesAndEscapeEndsIt) {
   // Rounds of the title and the announcement, about 14.3 s each; the Escape pressed in the
-  // third, which reads no key, ends the program at the fourth title.
-  const Played looped = Play({Key(35, "esc")}, {.To = "announcement", .Loop = true});
+  // third, which reads no key, ends the program at the fourth title (the one at 44 s ends
+  // it at the latest there, if the first were lost).
+  const Played looped =
+      Play({Key(35, "esc"), Key(44, "esc")}, {.To = "announcement", .Loop = true});
   const Played once = Play({Key(2, "space")}, {.To = "announcement"});
   EXPECT_EQ(looped.Code, 0);
   ASSERT_EQ(looped.Starts.size(), 3u);

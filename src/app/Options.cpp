@@ -130,6 +130,8 @@ void AddPlaying(CLI::App& app, Options& o) {
       ->type_name("FILE")
       ->check(NotEmpty("a font file"))
       ->group(kPlaying);
+  app.add_flag("--loop", o.Loop, "at the end, play again from the title, round after round")
+      ->group(kPlaying);
   auto* from =
       app.add_option("--from", o.From, "fast-forward unseen to SCENE, then play from there")
           ->type_name("SCENE")
@@ -259,7 +261,8 @@ std::string Help(const CLI::App& app, const std::string& programName) {
          {"Escape", "leaves the demo wherever a key is read; so does closing the window"},
          {"Alt+Enter, F11", "toggle fullscreen"},
          {"Pause", "stops the demo and its clock until pressed again"},
-         {"F12", "saves what is shown as frant-YYYYMMDD-HHMMSS.png"}});
+         {"F12", "saves what is shown as frant-YYYYMMDD-HHMMSS.png"},
+         {"PageDown, PageUp", "the next scene; this one again (twice: the one before)"}});
   table("Exit status",
         {{"0", "the end of the demo, or Escape"},
          {"1",

@@ -19,6 +19,7 @@ struct Options {
   std::optional<std::string> Font;
   std::optional<std::string> From;  // the first scene played and shown
   std::optional<std::string> To;    // the last one
+  bool Loop = false;                // play again from the title at the end
   bool Quiet = false;
   int Jobs = 0;            // threads for PNG frames and the encoder; 0: one per core
   bool Benchmark = false;  // implied by --benchmark-json

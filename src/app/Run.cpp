@@ -49,9 +49,9 @@ std::unique_ptr<ClockedPlatform> MakePlatform(const Options& o) {
   if (o.Keys) {
     keys = ParseKeyScript(*o.Keys);
     if (!keys.Ok) throw Failure{2, "--keys: " + keys.Error};
-  } else if (!o.From) {
+  } else if (!o.From && !o.Loop) {
     // A run shown from a later scene presses this key at its unseen title instead, so
-    // that the scene plays as inside the whole run.
+    // that the scene plays as inside the whole run; a loop presses it at every title.
     keys.Keys = AutomaticTitleKey();
   }
   if (o.Headless) return std::make_unique<HeadlessPlatform>(std::move(keys.Keys));
@@ -178,6 +178,7 @@ std::string ReplayOptions(const Options& o, std::uint32_t seed) {
   if (o.Keys) options += " --keys " + OneLine(*o.Keys);
   if (o.From) options += " --from " + *o.From;
   if (o.To) options += " --to " + *o.To;
+  if (o.Loop) options += " --loop";
   return options;
 }
 
@@ -258,7 +259,11 @@ int Run(Options o, const BuildVariant& variant, const RunHooks& hooks) {
                     .Seed = seed,
                     .Watcher = bench ? static_cast<SceneWatcher*>(bench.get()) : &scenes,
                     .From = name(o.From),
-                    .To = name(o.To)};
+                    .To = name(o.To),
+                    .Loop = o.Loop,
+                    .FreshSeeds = !o.Seed,
+                    // In the window a seek is at once, whatever the scene.
+                    .PrepareSeeks = !o.Headless};
   int code = 0;
   try {
     code = PlayDemo(*platform, config);
