@@ -53,11 +53,15 @@ set_target_properties(frant_page PROPERTIES OUTPUT_NAME frant RUNTIME_OUTPUT_DIR
 # stack. One module per play, so that playing again starts from zeroed globals.
 target_link_options(frant_page PRIVATE -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sENVIRONMENT=web
                     -sMODULARIZE=1 -sEXPORT_NAME=createFrant -sFILESYSTEM=0)
+set(FRANT_PAGE_FILES)
 foreach(file index.html page.js page.css)
-  add_custom_command(TARGET frant_page POST_BUILD
-                     COMMAND ${CMAKE_COMMAND} -E copy_if_different
-                             ${CMAKE_SOURCE_DIR}/web/${file} ${FRANT_PAGE_DIR}/${file})
+  add_custom_command(OUTPUT ${FRANT_PAGE_DIR}/${file}
+                     COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/${file}
+                             ${FRANT_PAGE_DIR}/${file}
+                     DEPENDS ${CMAKE_SOURCE_DIR}/web/${file})
+  list(APPEND FRANT_PAGE_FILES ${FRANT_PAGE_DIR}/${file})
 endforeach()
+add_custom_target(frant_page_files ALL DEPENDS ${FRANT_PAGE_FILES})
 
 # The stored runs, played by the program for Node: byte for byte the native build's logs.
 # Node 20's own fetch gets in the way of this emscripten's loader.
