@@ -2,9 +2,11 @@
 // without a display.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <langinfo.h>
 #include <png.h>
 
 #include <atomic>
+#include <clocale>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -211,6 +213,18 @@ TEST_F(SdlPlatformTest, OpensAResizableWindowSizedByScaleAndAspect) {
     EXPECT_GE(platform->DisplayTimeNs(), 0);
     EXPECT_LT(platform->DisplayTimeNs(), 1'000'000'000);  // the clock starts with the window
   }
+}
+
+TEST_F(SdlPlatformTest, TheTitleNamesTheSceneInUtf8ThatXlibCanPassOn) {
+  // Xlib converts titles through the character type of the locale; in the C locale the
+  // em dash is lost and desktops keep showing the first title.
+  std::setlocale(LC_CTYPE, "C");
+  auto platform = Open();
+  ASSERT_NE(platform, nullptr);
+  EXPECT_STREQ(nl_langinfo(CODESET), "UTF-8");
+  platform->SetScene("rotozoom");
+  EXPECT_STREQ(SDL_GetWindowTitle(platform->Window()), "frant \u2014 rotozoom");
+  std::setlocale(LC_CTYPE, "C");
 }
 
 TEST_F(SdlPlatformTest, WithoutAGpuThePictureIsDrawnIntoTheWindowSurface) {

@@ -3,13 +3,16 @@
 #include <SDL.h>
 #include <fcntl.h>
 #include <glob.h>
+#include <langinfo.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <thread>
 
@@ -57,7 +60,17 @@ std::string NoDisplayReason(std::string_view driver) {
 // SDL tries Wayland even where it cannot be reached, and without XDG_RUNTIME_DIR (a shell
 // over ssh, cron, a container) libwayland says so on stderr, a line that explains nothing
 // here: it is kept off the terminal while SDL starts. Our own line says what is missing.
+// Xlib converts a window title through the locale's character type, and the C locale,
+// which a program has until it sets one, cannot take "—": the title a desktop shows
+// (_NET_WM_NAME) would keep its first text. The user's own, else C.UTF-8; only the
+// character type, which the rest of the program does not use beyond ASCII.
+void TakeUtf8CharacterType() {
+  std::setlocale(LC_CTYPE, "");
+  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
 bool StartSdlVideo() {
+  TakeUtf8CharacterType();
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   const bool unreachable =
