@@ -624,7 +624,10 @@ TEST(SdlNoDisplay, WithoutADisplayItSaysSoInOneLineUnlessTheUserNamedTheDriver) 
       {"dummy named", {noServer, "SDL_VIDEODRIVER=dummy"}, 0, ""},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + runtime.Path().string()};
+    // The video drivers SDL tries (D-Bus, EGL) keep memory for the life of the process; a
+    // sanitizer build's leak report would be a second line. Leaks are the in-process tests'.
+    std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + runtime.Path().string(),
+                                    "ASAN_OPTIONS=detect_leaks=0"};
     env.insert(env.end(), c.Env.begin(), c.Env.end());
     if (std::string_view(c.Name).find("named") == std::string_view::npos) {
       env.push_back("SDL_VIDEODRIVER");
