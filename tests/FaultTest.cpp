@@ -1,21 +1,29 @@
 // Faults and bad input meet the program as a user runs it: the real binary, its exit code,
 // and what it leaves on disk.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "RunBinary.h"
 #include "TempFiles.h"
 #include "output/PngSink.h"
+#include "output/VideoSink.h"
 
 namespace {
 
@@ -145,6 +153,241 @@ TEST(Faults, AKeyFloodCannotHideEscape) {
   std::ifstream in(log);
   std::string text((std::istreambuf_iterator<char>(in)), {});
   EXPECT_EQ(Lines(text), 1 + 71);  // refreshes 0..70: it ended at 1 s, before any fade
+}
+
+// Every exit signal at several moments of a run, with every output checked afterwards.
+// The runs go at once, so the table costs about as much as its slowest run.
+struct SignalRun {
+  enum Kind {
+    Frames,   // PNG frames and a frame log
+    Video,    // a video by the real ffmpeg, and a frame log
+    Stalled,  // a video whose ffmpeg never reads and shrugs off SIGTERM
+    FifoLog,  // a frame log on a FIFO that nobody reads
+  };
+  int Signal;
+  Kind What;
+  // After the start; 0: already waiting when the program starts; -1: the moment the
+  // video's temporary file appears, while ffmpeg starts.
+  int AtMs;
+  std::string Name;
+  std::unique_ptr<TempDir> Dir;
+  pid_t Pid = -1;
+  std::chrono::steady_clock::time_point Sent, Ended;
+  int Code = -1;
+};
+
+const char* KindName(SignalRun::Kind kind) {
+  switch (kind) {
+    case SignalRun::Frames:
+      return "frames";
+    case SignalRun::Video:
+      return "video";
+    case SignalRun::Stalled:
+      return "stalled ffmpeg";
+    case SignalRun::FifoLog:
+      return "fifo log";
+  }
+  return "";
+}
+
+void StartSignalRun(SignalRun& run, const std::string& ffmpegDir) {
+  const fs::path dir = run.Dir->Path();
+  // The title waits for its key for an hour of display time, so every run is still going
+  // when its signal comes, however fast the machine.
+  std::vector<std::string> args = {"--headless", "--quiet",    "--seed",  "1",
+                                   "--keys",     "3600:space", "--scale", "1"};
+  switch (run.What) {
+    case SignalRun::Frames:
+      args.insert(args.end(), {"--record", (dir / "frames").string() + "/", "--frame-log",
+                               (dir / "run.log").string()});
+      break;
+    case SignalRun::Video:
+    case SignalRun::Stalled:
+      args.insert(args.end(), {"--record", (dir / "run.mp4").string(), "--frame-log",
+                               (dir / "run.log").string()});
+      break;
+    case SignalRun::FifoLog:
+      mkfifo((dir / "run.log").c_str(), 0600);
+      args.insert(args.end(), {"--record", (dir / "frames").string() + "/", "--frame-log",
+                               (dir / "run.log").string()});
+      break;
+  }
+  const std::string err = (dir / "stderr").string();
+  const std::string path =
+      run.What == SignalRun::Stalled ? dir.string() + ":/usr/bin:/bin" : ffmpegDir;
+  if (run.What == SignalRun::Stalled) {
+    std::ofstream(dir / "ffmpeg") << "#!/bin/sh\ntrap '' TERM\nsleep 30 & echo $! > '"
+                                  << (dir / "child").string() << "'\nwait\nwait\n";
+    fs::permissions(dir / "ffmpeg", fs::perms::owner_all);
+  }
+  sigset_t exits, old;
+  sigemptyset(&exits);
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&exits, s);
+  // The signal of the first moment waits in the mask the program starts with, so that it
+  // meets the program before anything is opened, on every machine.
+  if (run.AtMs == 0) sigprocmask(SIG_BLOCK, &exits, &old);
+  run.Pid = fork();
+  if (run.Pid == 0) {
+    const int out = open("/dev/null", O_RDWR);
+    const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(out, 0);
+    dup2(out, 1);
+    dup2(e, 2);
+    setenv("PATH", path.c_str(), 1);
+    std::vector<char*> argv{const_cast<char*>(FRANT_BINARY)};
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(FRANT_BINARY, argv.data());
+    _exit(127);
+  }
+  if (run.AtMs == 0) {
+    kill(run.Pid, run.Signal);
+    run.Sent = std::chrono::steady_clock::now();
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+  }
+}
+
+std::vector<std::string> Files(const fs::path& dir) {
+  std::vector<std::string> names;
+  if (!fs::exists(dir)) return names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The frame log's refresh lines: whole, one per refresh from 0, after its header.
+int CheckLog(const fs::path& log) {
+  std::ifstream in(log);
+  const std::string text((std::istreambuf_iterator<char>(in)), {});
+  if (text.empty()) return 0;
+  EXPECT_EQ(text.back(), '\n') << "a half line";
+  std::istringstream lines(text);
+  std::string line;
+  int refreshes = 0;
+  while (std::getline(lines, line)) {
+    if (line.rfind("#", 0) == 0) continue;
+    std::istringstream fields(line);
+    int index = -1;
+    std::string ms, screen, dac;
+    fields >> index >> ms >> screen >> dac;
+    EXPECT_EQ(index, refreshes) << line;
+    EXPECT_EQ(screen.size(), 16u) << line;
+    EXPECT_EQ(dac.size(), 16u) << line;
+    ++refreshes;
+  }
+  return refreshes;
+}
+
+void CheckSignalRun(const SignalRun& run, const std::string& ffmpeg) {
+  SCOPED_TRACE(run.Name);
+  const fs::path dir = run.Dir->Path();
+  EXPECT_EQ(run.Code, 128 + run.Signal);
+  const auto took =
+      std::chrono::duration_cast<std::chrono::milliseconds>(run.Ended - run.Sent).count();
+  // Within a second; a little more for a loaded machine or a sanitizer build.
+  EXPECT_LT(took, 1500) << "ms from the signal to the end";
+  std::ifstream err(dir / "stderr");
+  const std::string said((std::istreambuf_iterator<char>(err)), {});
+  EXPECT_EQ(said, "") << "a signal is no failure to report";
+  if (run.What == SignalRun::Frames || run.What == SignalRun::FifoLog) {
+    const std::vector<std::string> frames = Files(dir / "frames");
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "%06zu.png", i);
+      ASSERT_EQ(frames[i], name) << "a gap or a temporary file";
+      EXPECT_NO_THROW(ReadPalettedPng((dir / "frames" / name).string()));
+    }
+    if (run.What == SignalRun::Frames) {
+      EXPECT_EQ(CheckLog(dir / "run.log"), static_cast<int>(frames.size()))
+          << "a log line for every frame";
+    }
+    return;
+  }
+  CheckLog(dir / "run.log");
+  std::vector<std::string> left = Files(dir);
+  left.erase(std::remove_if(left.begin(), left.end(),
+                            [](const std::string& n) {
+                              return n == "stderr" || n == "run.log" || n == "ffmpeg" ||
+                                     n == "child";
+                            }),
+             left.end());
+  if (run.What == SignalRun::Stalled) {
+    EXPECT_TRUE(left.empty()) << "an unfinished video is no video: " << left.front();
+    std::ifstream child(dir / "child");
+    pid_t pid = 0;
+    if (child >> pid) {
+      for (int i = 0; i < 100 && kill(pid, 0) == 0; ++i) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        if (line.empty() || line[line.rfind(')') + 2] == 'Z') break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+    }
+    return;
+  }
+  // A signal at once leaves no video at all; later, the frames sent, playing to the last.
+  if (run.AtMs > 100) {
+    EXPECT_EQ(left, std::vector<std::string>{"run.mp4"});
+  } else {
+    EXPECT_TRUE(left.empty() || left == std::vector<std::string>{"run.mp4"}) << left.front();
+  }
+  if (fs::exists(dir / "run.mp4")) {
+    const RunResult decoded =
+        RunBinary(ffmpeg, {"-v", "error", "-i", (dir / "run.mp4").string(), "-f", "null", "-"});
+    EXPECT_EQ(decoded.Code, 0);
+    EXPECT_EQ(decoded.Err, "");
+  }
+}
+
+TEST(Faults, EverySignalAtAnyMomentLeavesEveryOutputWhole) {
+  const std::string ffmpeg = VideoSink::FindFfmpeg();
+  if (ffmpeg.empty()) GTEST_SKIP() << "no ffmpeg";
+  const std::string ffmpegDir = fs::path(ffmpeg).parent_path().string() + ":/usr/bin:/bin";
+  const struct {
+    SignalRun::Kind What;
+    int AtMs;
+  } moments[] = {
+      {SignalRun::Frames, 0},  {SignalRun::Video, -1},    {SignalRun::Frames, 250},
+      {SignalRun::Video, 250}, {SignalRun::Stalled, 250}, {SignalRun::FifoLog, 150},
+  };
+  std::vector<SignalRun> runs;
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    for (const auto& m : moments) {
+      SignalRun run{signal, m.What, m.AtMs};
+      run.Name = std::string(strsignal(signal)) + ", " + KindName(m.What) +
+                 (m.AtMs < 0 ? " as ffmpeg starts" : " at " + std::to_string(m.AtMs) + " ms");
+      run.Dir = std::make_unique<TempDir>("fault_signals");
+      runs.push_back(std::move(run));
+    }
+  }
+  const auto start = std::chrono::steady_clock::now();
+  for (SignalRun& run : runs) StartSignalRun(run, ffmpegDir);
+  std::size_t ended = 0;
+  while (ended < runs.size()) {
+    const auto now = std::chrono::steady_clock::now();
+    for (SignalRun& run : runs) {
+      bool due = run.AtMs > 0 && now - start >= std::chrono::milliseconds(run.AtMs);
+      if (run.AtMs < 0) {
+        const std::vector<std::string> files = Files(run.Dir->Path());
+        due = std::any_of(files.begin(), files.end(),
+                          [](const std::string& n) { return n.find(".tmp") != n.npos; });
+      }
+      if (due && run.Sent == std::chrono::steady_clock::time_point{}) {
+        kill(run.Pid, run.Signal);
+        run.Sent = std::chrono::steady_clock::now();
+      }
+      int status = 0;
+      if (run.Code == -1 && run.Sent != std::chrono::steady_clock::time_point{} &&
+          waitpid(run.Pid, &status, WNOHANG) == run.Pid) {
+        run.Ended = std::chrono::steady_clock::now();
+        run.Code = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+        ++ended;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  for (const SignalRun& run : runs) CheckSignalRun(run, ffmpeg);
 }
 
 }  // namespace

@@ -137,4 +137,26 @@ TEST(ProgressSink, FeedsRefreshesAndEndsTheLineOnClose) {
   EXPECT_EQ(f.out.Text(), "refresh 7  00:00.1  \u00d7 2.0 real time\n");
 }
 
+TEST(Progress, WhatTheWindowLeftForTheEncoderHasItsOwnLine) {
+  // On a terminal, rewritten at most ten times a second and ended by Finish.
+  ProgressFixture term(true);
+  for (std::uint64_t sent = 0; sent <= 100; sent += 10) {
+    term.wallNs += 50 * kMs;
+    term.progress.Encoding("w.webm", sent, 100);
+  }
+  term.progress.Finish();
+  const std::string text = term.out.Text();
+  EXPECT_EQ(Count(text, "\r"), 7u) << text;  // at 50, 150, ... 550 ms and at the end
+  EXPECT_EQ(text.substr(text.rfind('\r')), "\rencoding w.webm  frame 100 of 100\x1b[K\n");
+  // On a pipe: where it began, and where it ended.
+  ProgressFixture pipe(false);
+  for (std::uint64_t sent : {0, 40, 90}) pipe.progress.Encoding("w.webm", sent, 90);
+  pipe.progress.Finish();
+  EXPECT_EQ(pipe.out.Text(), "encoding w.webm  frame 0 of 90\nencoding w.webm  frame 90 of 90\n");
+  ProgressFixture quiet(false, true);
+  quiet.progress.Encoding("w.webm", 0, 90);
+  quiet.progress.Finish();
+  EXPECT_EQ(quiet.out.Text(), "");
+}
+
 }  // namespace

@@ -1,19 +1,20 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TempFiles.h"
 #include "TestSupport.h"
-#include "output/PngSink.h"
 #include "output/VideoSink.h"
 #include "output/WindowGeometry.h"
 
@@ -29,11 +30,28 @@ Surface Filled(std::uint8_t index) {
   return s;
 }
 
+// The frame ffmpeg gets for a picture.
+std::string Rgb(const Surface& screen, const Dac& dac) {
+  std::string rgb;
+  for (int p = 0; p < kSurfaceBytes; ++p) {
+    for (int c = 0; c < 3; ++c)
+      rgb += static_cast<char>(ExpandDacComponent(dac.Rgb[3 * screen.Pixels[p] + c]));
+  }
+  return rgb;
+}
+
 std::vector<std::string> Lines(const fs::path& path) {
   std::ifstream in(path);
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
+}
+
+std::vector<std::string> Names(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 bool Contains(const std::vector<std::string>& args, const std::string& arg) {
@@ -46,35 +64,59 @@ std::string After(const std::vector<std::string>& args, const std::string& optio
   return it == args.end() || it + 1 == args.end() ? "" : *(it + 1);
 }
 
-// Puts a stand-in ffmpeg first on PATH: it writes its arguments one per line to args and
-// everything it reads to input.
+std::int64_t ElapsedMs(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                               since)
+      .count();
+}
+
+// What a test's interrupt throws.
+struct Left {};
+
+// Puts a stand-in ffmpeg first on PATH: it writes its arguments one per line to args, and
+// by default everything it reads to the file it is told to write ($out).
 class VideoSinkTest : public testing::Test {
  protected:
   void SetUp() override {
     bin_ = dir_ / "bin";
+    out_ = dir_ / "out";
     fs::create_directory(bin_);
+    fs::create_directory(out_);
     const char* path = std::getenv("PATH");
     oldPath_ = path != nullptr ? path : "/bin:/usr/bin";
     setenv("PATH", (bin_.string() + ":" + oldPath_).c_str(), 1);
-    StandIn("cat > '" + (dir_ / "input").string() + "'");
+    StandIn("cat > \"$out\"");
+    ASSERT_EQ(pipe(interrupt_), 0);
   }
-  void TearDown() override { setenv("PATH", oldPath_.c_str(), 1); }
+  void TearDown() override {
+    setenv("PATH", oldPath_.c_str(), 1);
+    close(interrupt_[0]);
+    close(interrupt_[1]);
+  }
 
-  // A stand-in that records its arguments, then runs body.
   void StandIn(const std::string& body) {
     const fs::path script = bin_ / "ffmpeg";
     std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '"
-                          << (dir_ / "args").string() << "'\n"
+                          << (dir_ / "args").string()
+                          << "'\nfor a in \"$@\"; do out=$a; done\nout=${out#file:}\n"
                           << body << "\n";
     fs::permissions(script, fs::perms::owner_all);
   }
-  std::string Input() { return Slurp(dir_ / "input"); }
   std::vector<std::string> Args() { return Lines(dir_ / "args"); }
+
+  VideoSettings Settings(const std::string& name) {
+    VideoSettings s;
+    s.Path = (out_ / name).string();
+    s.Stop = Interrupt{interrupt_[0], [] { throw Left{}; }};
+    return s;
+  }
+  void RaiseInterrupt() { ASSERT_EQ(write(interrupt_[1], "x", 1), 1); }
 
   TempDir temp_{"frant_video"};
   const fs::path dir_ = temp_.Path();
-  fs::path bin_;
+  fs::path bin_, out_;
   std::string oldPath_;
+  int interrupt_[2] = {-1, -1};
 };
 
 TEST(VideoSinkPath, VideoExtensionsInAnyCase) {
@@ -95,6 +137,74 @@ TEST(VideoSinkPath, VideoExtensionsInAnyCase) {
       {"", false},
   };
   for (const auto& c : cases) EXPECT_EQ(VideoSink::IsVideoPath(c.path), c.video) << c.path;
+}
+
+TEST(FfmpegArguments, EachContainerLiveAndHeadless) {
+  const struct {
+    const char* name;
+    bool live;
+    const char* codec;  // "" for none
+    const char* pixels;
+    const char* muxer;
+    const char* speed;  // the option that sets the encoder's speed, and its value
+    const char* value;
+    const char* deadline;
+  } cases[] = {
+      {"a.mp4", false, "libx264", "yuv420p", "mp4", "-preset", "veryfast", ""},
+      {"a.mp4", true, "libx264", "yuv420p", "mp4", "-preset", "ultrafast", ""},
+      {"a.MKV", false, "libx264", "yuv444p", "matroska", "-preset", "veryfast", ""},
+      {"a.mkv", true, "libx264", "yuv444p", "matroska", "-preset", "ultrafast", ""},
+      {"a.webm", false, "libvpx-vp9", "yuv420p", "webm", "-cpu-used", "4", ""},
+      {"a.webm", true, "libvpx-vp9", "yuv420p", "webm", "-cpu-used", "8", "realtime"},
+      {"a.gif", false, "", "", "gif", "", "", ""},
+      {"a.gif", true, "", "", "gif", "", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.live ? " live" : " headless"));
+    VideoSettings settings;
+    settings.Path = std::string("/v/") + c.name;
+    settings.Ffmpeg = "/bin/ffmpeg";
+    settings.Width = 640;
+    settings.Height = 400;
+    settings.Live = c.live;
+    const std::vector<std::string> args = FfmpegArguments(settings, "/v/-odd: name.tmp");
+    ASSERT_GT(args.size(), 2u);
+    EXPECT_EQ(args.front(), "/bin/ffmpeg");
+    EXPECT_EQ(args.back(), "file:/v/-odd: name.tmp");
+    EXPECT_EQ(args[args.size() - 2], c.muxer);
+    EXPECT_EQ(args[args.size() - 3], "-f");
+    EXPECT_EQ(After(args, "-loglevel"), "error");
+    EXPECT_TRUE(Contains(args, "-nostdin"));
+    EXPECT_TRUE(Contains(args, "-y"));
+    EXPECT_EQ(After(args, "-f"), "rawvideo");
+    EXPECT_EQ(After(args, "-pixel_format"), "rgb24");
+    EXPECT_EQ(After(args, "-video_size"), "320x200");
+    EXPECT_EQ(After(args, "-framerate"), "70");
+    EXPECT_EQ(After(args, "-i"), "pipe:0");
+    EXPECT_FALSE(Contains(args, "-threads"));
+    const std::string filter = After(args, "-vf");
+    EXPECT_NE(filter.find("scale=640:400:flags=neighbor"), std::string::npos) << filter;
+    EXPECT_EQ(After(args, "-c:v"), c.codec);
+    EXPECT_EQ(After(args, "-pix_fmt"), c.pixels);
+    const bool gif = std::string(c.codec).empty();
+    if (gif) {
+      // Whole hundredths of a second a frame, and each frame's own palette.
+      EXPECT_EQ(filter.rfind("fps=50,", 0), 0u) << filter;
+      EXPECT_NE(filter.find("palettegen=stats_mode=single"), std::string::npos) << filter;
+      EXPECT_NE(filter.find("paletteuse=new=1:dither=none"), std::string::npos) << filter;
+      continue;
+    }
+    EXPECT_EQ(filter.find("fps="), std::string::npos) << filter;
+    EXPECT_EQ(After(args, c.speed), c.value);
+    EXPECT_EQ(After(args, "-deadline"), c.deadline);
+    EXPECT_FALSE(After(args, "-crf").empty());
+    EXPECT_EQ(After(args, "-colorspace"), "smpte170m");
+    EXPECT_EQ(After(args, "-color_range"), "tv");
+  }
+  VideoSettings threads;
+  threads.Path = "a.mp4";
+  threads.Threads = 3;
+  EXPECT_EQ(After(FfmpegArguments(threads, "a.tmp"), "-threads"), "3");
 }
 
 TEST_F(VideoSinkTest, FindsTheFirstExecutableOnPath) {
@@ -120,138 +230,243 @@ TEST_F(VideoSinkTest, FindsTheFirstExecutableOnPath) {
 }
 
 TEST_F(VideoSinkTest, EachRefreshIsOneRgbFrameThroughTheDac) {
-  const Surface screen = AllIndices();
-  const Dac dac = Distinct();
-  {
-    VideoSink sink((dir_ / "v.mp4").string(), 960, 720);
-    sink.Refresh(0, 0, screen, dac);
-    sink.Close();
-  }
-  const std::string bytes = Input();
-  ASSERT_EQ(bytes.size(), kFrame);
-  for (int p = 0; p < kSurfaceBytes; ++p) {
-    for (int c = 0; c < 3; ++c) {
-      const auto want = ExpandDacComponent(dac.Rgb[3 * screen.Pixels[p] + c]);
-      ASSERT_EQ(static_cast<std::uint8_t>(bytes[3 * p + c]), want) << "pixel " << p << " c " << c;
-    }
-  }
+  const VideoSettings settings = Settings("v.mp4");
+  VideoSink sink(settings);
+  sink.Refresh(0, 0, AllIndices(), Distinct());
+  sink.Close();
+  EXPECT_TRUE(Slurp(settings.Path) == Rgb(AllIndices(), Distinct()));
 }
 
 TEST_F(VideoSinkTest, SkippedRefreshesRepeatTheFrameBefore) {
   const Dac dac = Distinct();
-  VideoSink sink((dir_ / "v.mp4").string(), 960, 720);
+  const VideoSettings settings = Settings("v.mp4");
+  VideoSink sink(settings);
   // The window dropped 3 and 4, and 7..9.
   const std::uint64_t shown[] = {2, 3, 6, 10};
   for (std::uint64_t n : shown) sink.Refresh(n, 0, Filled(static_cast<std::uint8_t>(n)), dac);
   sink.Close();
-  const std::string bytes = Input();
+  const std::string bytes = Slurp(settings.Path);
   ASSERT_EQ(bytes.size(), 9 * kFrame);
   const int expected[] = {2, 3, 3, 3, 6, 6, 6, 6, 10};
   for (int f = 0; f < 9; ++f) {
-    std::string want;
-    for (int p = 0; p < kSurfaceBytes; ++p) {
-      for (int c = 0; c < 3; ++c)
-        want += static_cast<char>(ExpandDacComponent(dac.Rgb[3 * expected[f] + c]));
-    }
+    const std::string want = Rgb(Filled(static_cast<std::uint8_t>(expected[f])), dac);
     EXPECT_TRUE(bytes.compare(f * kFrame, kFrame, want) == 0) << "frame " << f;
   }
 }
 
-TEST_F(VideoSinkTest, ArgumentsArriveWholeWithTheCodecOfTheExtension) {
-  const struct {
-    const char* name;
-    const char* codec;  // "" for none
-    const char* pixels;
-  } cases[] = {
-      {"my demo.mp4", "libx264", "yuv420p"},
-      {"my demo.MKV", "libx264", "yuv444p"},
-      {"my demo.webm", "libvpx-vp9", "yuv420p"},
-      {"-my: demo.gif", "", ""},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const fs::path dir = dir_ / "x y";
-    fs::create_directories(dir);
-    const std::string path = (dir / c.name).string();
-    const PixelSize size = WindowSizeFor(2, false);
-    VideoSink(path, size.W, size.H).Close();
-    const std::vector<std::string> args = Args();
-    ASSERT_FALSE(args.empty());
-    EXPECT_EQ(args.back(), "file:" + path);
-    EXPECT_EQ(After(args, "-f"), "rawvideo");
-    EXPECT_EQ(After(args, "-pixel_format"), "rgb24");
-    EXPECT_EQ(After(args, "-video_size"), "320x200");
-    EXPECT_EQ(After(args, "-framerate"), "70");
-    EXPECT_EQ(After(args, "-i"), "-");
-    EXPECT_TRUE(Contains(args, "-y"));
-    const std::string filter = After(args, "-vf");
-    EXPECT_NE(filter.find("scale=640:400:flags=neighbor"), std::string::npos) << filter;
-    EXPECT_EQ(After(args, "-c:v"), c.codec);
-    EXPECT_EQ(After(args, "-pix_fmt"), c.pixels);
-    const bool gif = std::string(c.codec).empty();
-    EXPECT_EQ(filter.find("palettegen") != std::string::npos, gif) << filter;
-    EXPECT_EQ(filter.find("paletteuse") != std::string::npos, gif) << filter;
+TEST_F(VideoSinkTest, TheNameHoldsAWholeVideoOnceFfmpegFinishedWell) {
+  const mode_t old = umask(027);
+  for (const char* name : {"my demo.mp4", "-my: demo.gif"}) {
+    SCOPED_TRACE(name);
+    const VideoSettings settings = Settings(name);
+    VideoSink sink(settings);
+    sink.Refresh(0, 0, AllIndices(), Distinct());
+    // ffmpeg writes beside the name, which stays free until the video is whole.
+    const std::vector<std::string> during = Names(out_);
+    ASSERT_EQ(during.size(), 1u);
+    const std::string temp = (out_ / during[0]).string();
+    EXPECT_EQ(temp.rfind(settings.Path + ".", 0), 0u) << temp;
+    EXPECT_EQ(fs::path(temp).extension(), ".tmp");
+    sink.Close();
+    EXPECT_EQ(Args().back(), "file:" + temp);
+    EXPECT_EQ(Slurp(settings.Path).size(), kFrame);
+    EXPECT_FALSE(fs::exists(temp));
+    struct stat st {};
+    ASSERT_EQ(stat(settings.Path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    fs::remove(settings.Path);
   }
+  umask(old);
+  // A link is followed: the video replaces its target, and the link stays.
+  const fs::path target = out_ / "target.mkv";
+  std::ofstream(target) << "old";
+  fs::create_symlink(target, out_ / "link.mkv");
+  VideoSink linked(Settings("link.mkv"));
+  linked.Refresh(0, 0, AllIndices(), Distinct());
+  linked.Close();
+  EXPECT_TRUE(fs::is_symlink(out_ / "link.mkv"));
+  EXPECT_EQ(Slurp(target).size(), kFrame);
+  EXPECT_EQ(Names(out_), (std::vector<std::string>{"link.mkv", "target.mkv"}));
+  // A FIFO is written as it is, to whoever reads it.
+  const fs::path fifo = out_ / "pipe.webm";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::string read;
+  std::thread reader([&] { read = Slurp(fifo); });
+  VideoSink piped(Settings("pipe.webm"));
+  piped.Refresh(0, 0, AllIndices(), Distinct());
+  piped.Close();
+  reader.join();
+  EXPECT_EQ(Args().back(), "file:" + fifo.string());
+  EXPECT_EQ(read.size(), kFrame);
+  EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+TEST_F(VideoSinkTest, AFailingFfmpegLeavesNothingAndSaysWhyInOneLine) {
+  StandIn(
+      "cat > \"$out\"; echo 'frame=  1 fps=0.0' >&2; echo \"$out: No space left on device\" >&2; "
+      "exit 3");
+  const VideoSettings settings = Settings("v.webm");
+  VideoSink sink(settings);
+  sink.Refresh(0, 0, AllIndices(), Distinct());
+  ExpectError([&] { sink.Close(); },
+              {"ffmpeg failed to record " + settings.Path, "No space left on device", "status 3"});
+  // Said once.
+  EXPECT_NO_THROW(sink.Close());
+  EXPECT_TRUE(Names(out_).empty());
 }
 
 TEST_F(VideoSinkTest, AnFfmpegThatQuitsIsOneErrorNotASignal) {
-  // A frame is larger than a pipe holds, so the write must meet the closed end.
+  // A frame is larger than a pipe holds, so the writer must meet the closed end.
   StandIn("exit 0");
-  const std::string path = (dir_ / "quits.mp4").string();
+  const VideoSettings settings = Settings("quits.mp4");
   int errors = 0;
   {
-    VideoSink sink(path, 960, 720);
+    VideoSink sink(settings);
     auto count = [&](auto f) {
       try {
         f();
       } catch (const std::runtime_error& e) {
         ++errors;
         const std::string message = e.what();
-        EXPECT_NE(message.find("ffmpeg stopped while recording " + path), std::string::npos)
+        EXPECT_NE(message.find("ffmpeg stopped while recording " + settings.Path),
+                  std::string::npos)
             << message;
       }
     };
-    for (std::uint64_t n = 0; n < 3; ++n) {
+    for (std::uint64_t n = 0; n < 40; ++n) {
       count([&] { sink.Refresh(n, 0, AllIndices(), Distinct()); });
     }
     count([&] { sink.Close(); });
   }
   EXPECT_EQ(errors, 1);
-  // The sink leaves SIGPIPE ignored: a dead reader is reported through the write.
-  struct sigaction current {};
-  sigaction(SIGPIPE, nullptr, &current);
-  EXPECT_EQ(current.sa_handler, SIG_IGN);
-}
-
-TEST_F(VideoSinkTest, AFailingFfmpegFailsTheClose) {
-  StandIn("cat > /dev/null; exit 3");
-  VideoSink sink((dir_ / "v.webm").string(), 960, 720);
-  sink.Refresh(0, 0, AllIndices(), Distinct());
-  ExpectError([&] { sink.Close(); }, {"ffmpeg", "v.webm", "status 3"});
-  // Said once.
-  EXPECT_NO_THROW(sink.Close());
+  EXPECT_TRUE(Names(out_).empty());
 }
 
 TEST_F(VideoSinkTest, FfmpegThatCannotBeStartedIsAnErrorAtOnce) {
-  const std::string missing = (dir_ / "nowhere" / "ffmpeg").string();
-  ExpectError([&] { VideoSink((dir_ / "v.mp4").string(), 960, 720, missing); },
-              {"cannot start", missing, "No such file"});
-  ExpectError([&] { VideoSink((dir_ / "v.png").string(), 960, 720); }, {"v.png"});
-}
-
-TEST_F(VideoSinkTest, TheDestructorWaitsForTheWholeFile) {
-  {
-    VideoSink sink((dir_ / "v.mkv").string(), 960, 720);
-    for (std::uint64_t n = 0; n < 3; ++n) sink.Refresh(n, 0, AllIndices(), Distinct());
-  }
-  EXPECT_EQ(Input().size(), 3 * kFrame);
+  VideoSettings missing = Settings("v.mp4");
+  missing.Ffmpeg = (dir_ / "nowhere" / "ffmpeg").string();
+  ExpectError([&] { VideoSink{missing}; }, {"cannot start", missing.Ffmpeg, "No such file"});
+  ExpectError([&] { VideoSink{Settings("v.png")}; }, {"v.png"});
+  EXPECT_TRUE(Names(out_).empty());
 }
 
 TEST_F(VideoSinkTest, NoFramesAfterClose) {
-  VideoSink sink((dir_ / "v.mp4").string(), 960, 720);
+  const VideoSettings settings = Settings("v.mp4");
+  VideoSink sink(settings);
   sink.Close();
   ExpectError([&] { sink.Refresh(0, 0, Surface{}, Dac{}); }, {"v.mp4", "closed"});
-  EXPECT_EQ(Input().size(), 0u);
+  // Nothing was recorded, so there is no video.
+  EXPECT_TRUE(Names(out_).empty());
+}
+
+// A stand-in that never reads, shrugs off SIGTERM and leaves a child of its own, as a stuck
+// encoder would.
+constexpr const char* kStalled =
+    "trap '' TERM; sleep 30 & echo $! > \"${out%/*}/../child\"; wait; wait";
+
+bool Gone(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return true;
+  const std::size_t state = line.rfind(')') + 2;
+  return state < line.size() && line[state] == 'Z';
+}
+
+TEST_F(VideoSinkTest, TheInterruptEndsAStalledFfmpegWithinASecond) {
+  for (const bool destroyed : {false, true}) {
+    SCOPED_TRACE(destroyed ? "destructor" : "close");
+    StandIn(kStalled);
+    VideoSettings settings = Settings("stalled.mp4");
+    settings.QueueLimit = 2;
+    std::thread interrupt;
+    std::chrono::steady_clock::time_point raised;
+    {
+      VideoSink sink(settings);
+      interrupt = std::thread([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        raised = std::chrono::steady_clock::now();
+        RaiseInterrupt();
+      });
+      // Headless, the demo waits for room until the interrupt comes.
+      bool left = false;
+      for (std::uint64_t n = 0; n < 1000 && !left; ++n) {
+        try {
+          sink.Refresh(n, 0, Filled(static_cast<std::uint8_t>(n)), Distinct());
+        } catch (const Left&) {
+          left = true;
+        }
+      }
+      interrupt.join();
+      EXPECT_TRUE(left);
+      EXPECT_LT(ElapsedMs(raised), 300);
+      if (!destroyed) {
+        EXPECT_NO_THROW(sink.Close());
+      }
+    }
+    EXPECT_LT(ElapsedMs(raised), 1000);
+    const std::vector<std::string> child = Lines(dir_ / "child");
+    ASSERT_EQ(child.size(), 1u);
+    // Killed with its group; the kernel may take a moment to make it so.
+    const pid_t pid = std::stoi(child[0]);
+    for (int i = 0; i < 100 && !Gone(pid); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_TRUE(Gone(pid));
+    fs::remove(dir_ / "child");
+    EXPECT_TRUE(Names(out_).empty());
+    char drain;
+    ASSERT_EQ(read(interrupt_[0], &drain, 1), 1);
+  }
+}
+
+TEST_F(VideoSinkTest, AfterTheInterruptWhatFfmpegFinishesIsKept) {
+  const VideoSettings settings = Settings("kept.mkv");
+  VideoSink sink(settings);
+  for (std::uint64_t n = 0; n < 5; ++n)
+    sink.Refresh(n, 0, Filled(static_cast<std::uint8_t>(n)), Distinct());
+  while (sink.Queued() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  RaiseInterrupt();
+  // Nothing more is sent.
+  try {
+    sink.Refresh(5, 0, Surface{}, Distinct());
+  } catch (const Left&) {
+  }
+  EXPECT_NO_THROW(sink.Close());
+  const std::string bytes = Slurp(settings.Path);
+  ASSERT_EQ(bytes.size(), 5 * kFrame);
+  EXPECT_TRUE(bytes.compare(4 * kFrame, kFrame, Rgb(Filled(4), Distinct())) == 0);
+}
+
+TEST_F(VideoSinkTest, LiveRecordingNeverWaitsForTheEncoder) {
+  // An encoder that takes nothing for half a second.
+  StandIn("sleep 0.5; cat > \"$out\"");
+  VideoSettings settings = Settings("live.webm");
+  settings.Live = true;
+  settings.QueueLimit = 4;  // then the frames go to the file beside the video
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> told;
+  settings.Draining = [&](std::uint64_t sent, std::uint64_t total) {
+    told.emplace_back(sent, total);
+  };
+  constexpr std::uint64_t kFrames = 40;
+  VideoSink sink(settings);
+  const auto start = std::chrono::steady_clock::now();
+  for (std::uint64_t n = 0; n < kFrames; ++n) {
+    sink.Refresh(n, 0, Filled(static_cast<std::uint8_t>(n)), Distinct());
+  }
+  EXPECT_LT(ElapsedMs(start), 300);
+  EXPECT_GT(sink.MostQueued(), kFrames / 2);
+  sink.Close();
+  ASSERT_FALSE(told.empty());
+  EXPECT_EQ(told.back(), std::make_pair(kFrames, kFrames));
+  const std::string bytes = Slurp(settings.Path);
+  ASSERT_EQ(bytes.size(), kFrames * kFrame);
+  for (std::uint64_t n = 0; n < kFrames; ++n) {
+    ASSERT_TRUE(bytes.compare(n * kFrame, kFrame,
+                              Rgb(Filled(static_cast<std::uint8_t>(n)), Distinct())) == 0)
+        << "frame " << n;
+  }
+  // The spilled frames' file went with the sink.
+  EXPECT_EQ(Names(out_), std::vector<std::string>{"live.webm"});
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "app/Options.h"
 #include "app/OutputPaths.h"
 #include "core/OneLine.h"
+#include "machine/ExitProgram.h"
 #include "output/FrameLog.h"
 #include "output/Interrupt.h"
 #include "output/Progress.h"
@@ -187,12 +188,52 @@ Interrupt ExitInterrupt() {
   return Interrupt{ExitSignalFd(), ExitIfSignalled};
 }
 
-void AddSinks(ClockedPlatform& platform, const Options& o, const std::string& ffmpeg,
-              std::uint32_t seed) {
+// Feeds the video, which outlives the platform: the window closes before the frames it
+// left queued are encoded.
+class VideoFeed : public FrameSink {
+ public:
+  explicit VideoFeed(FrameSink& video) : video_(video) {}
+  void Refresh(std::uint64_t index, std::int64_t timeNs, const Surface& screen,
+               const Dac& dac) override {
+    video_.Refresh(index, timeNs, screen, dac);
+  }
+
+ private:
+  FrameSink& video_;
+};
+
+std::unique_ptr<FrameSink> MakeVideo(const Options& o, const std::string& ffmpeg,
+                                     Progress& finishing) {
+#ifdef FRANT_HEADLESS_ONLY
+  (void)o;
+  (void)ffmpeg;
+  (void)finishing;
+  return nullptr;
+#else
+  if (!o.Record || ffmpeg.empty()) return nullptr;
+  VideoSettings settings;
+  settings.Path = *o.Record;
+  const PixelSize size = WindowSizeFor(o.Scale, o.KeepAspect);
+  settings.Width = size.W;
+  settings.Height = size.H;
+  settings.Ffmpeg = ffmpeg;
+  settings.Live = !o.Headless;
+  settings.Threads = o.Jobs;
+  settings.Stop = ExitInterrupt();
+  if (!o.Headless) {
+    settings.Draining = [&finishing, path = OneLine(*o.Record)](std::uint64_t sent,
+                                                                std::uint64_t total) {
+      finishing.Encoding(path, sent, total);
+    };
+  }
+  return std::make_unique<VideoSink>(std::move(settings));
+#endif
+}
+
+void AddSinks(ClockedPlatform& platform, const Options& o, FrameSink* video, std::uint32_t seed) {
 #ifndef FRANT_HEADLESS_ONLY
-  if (o.Record && !ffmpeg.empty()) {
-    PixelSize size = WindowSizeFor(o.Scale, o.KeepAspect);
-    platform.AddSink(std::make_unique<VideoSink>(*o.Record, size.W, size.H, ffmpeg));
+  if (video != nullptr) {
+    platform.AddSink(std::make_unique<VideoFeed>(*video));
   } else if (o.Record) {
     const std::string& path = *o.Record;
     if (!path.empty() && path.back() != '/' && !std::filesystem::is_directory(path)) {
@@ -203,7 +244,7 @@ void AddSinks(ClockedPlatform& platform, const Options& o, const std::string& ff
     platform.AddSink(std::make_unique<PngSink>(path, o.Jobs > 0 ? o.Jobs : PngSink::DefaultJobs()));
   }
 #else
-  (void)ffmpeg;
+  (void)video;
 #endif
   if (o.FrameLog) {
     platform.AddSink(std::make_unique<FrameLogSink>(
@@ -237,7 +278,10 @@ int Run(Options o, const BuildVariant& variant, const RunHooks& hooks) {
   // Chosen here rather than at start-up, so that the frame log can say which it was.
   const std::uint32_t seed = o.Seed ? *o.Seed : platform->TimeOfDaySeed();
   RemoveOldFrames(o);
-  AddSinks(*platform, o, ffmpeg, seed);
+  // What the window left for the encoder has its own line once the window is closed.
+  Progress finishing(stderr, isatty(STDERR_FILENO) != 0, o.Quiet);
+  std::unique_ptr<FrameSink> video = MakeVideo(o, ffmpeg, finishing);
+  AddSinks(*platform, o, video.get(), seed);
   SceneProgress scenes(progress);
   CheckLogSink* check = nullptr;
   if (checked) {
@@ -279,6 +323,11 @@ int Run(Options o, const BuildVariant& variant, const RunHooks& hooks) {
     if (const int error = WriteToStdout(matched)) throw Failure{1, CannotWriteStdout(error)};
   }
   platform->CloseSinks();
+  if (video) {
+    if (!o.Headless) platform.reset();
+    video->Close();
+    finishing.Finish();
+  }
   if (bench) ReportBenchmark(*bench, o);
   return code;
 }
@@ -320,6 +369,9 @@ int RunProgram(int argc, const char* const* argv, const BuildVariant& variant,
   // Every message passes through OneLine once more: a lower layer may quote a path raw.
   try {
     return Run(parsed.Opts, variant, hooks);
+  } catch (const ExitProgram& exit) {
+    // A signal while the outputs were being opened, before the demo began.
+    return exit.Code;
   } catch (const Failure& f) {
     std::fprintf(stderr, "%s: %s\n", name.c_str(), OneLine(f.Message).c_str());
     return f.Code;

@@ -26,6 +26,11 @@ std::string FormatProgress(std::string_view scene, std::uint64_t refresh, std::i
   return line;
 }
 
+std::string FormatEncoding(std::string_view video, std::uint64_t sent, std::uint64_t total) {
+  return "encoding " + std::string(video) + "  frame " + std::to_string(sent) + " of " +
+         std::to_string(total);
+}
+
 std::int64_t SteadyClockNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
@@ -50,6 +55,14 @@ void Progress::Refresh(std::uint64_t index, std::int64_t displayNs) {
   if (terminal_ && (!printed_ || wall_() - lastPrintNs_ >= kTerminalIntervalNs)) Print(false);
 }
 
+void Progress::Encoding(std::string_view video, std::uint64_t sent, std::uint64_t total) {
+  if (quiet_ || finished_) return;
+  const bool first = encoding_.empty();
+  encoding_ = FormatEncoding(video, sent, total);
+  started_ = true;
+  if (first || (terminal_ && wall_() - lastPrintNs_ >= kTerminalIntervalNs)) Print(!terminal_);
+}
+
 void Progress::Finish() {
   if (quiet_ || finished_) return;
   finished_ = true;
@@ -58,7 +71,8 @@ void Progress::Finish() {
 
 void Progress::Print(bool endLine) {
   const std::int64_t now = wall_();
-  const std::string line = FormatProgress(scene_, refresh_, displayNs_, now - startNs_);
+  const std::string line =
+      !encoding_.empty() ? encoding_ : FormatProgress(scene_, refresh_, displayNs_, now - startNs_);
   // ESC[K clears what a longer line before left behind.
   std::fprintf(out_, terminal_ ? "\r%s\x1b[K%s" : "%s%s", line.c_str(), endLine ? "\n" : "");
   std::fflush(out_);

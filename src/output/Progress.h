@@ -15,6 +15,9 @@
 std::string FormatProgress(std::string_view scene, std::uint64_t refresh, std::int64_t displayNs,
                            std::int64_t wallNs);
 
+// "encoding demo.webm  frame 1234 of 4000", the frames the encoder has taken so far.
+std::string FormatEncoding(std::string_view video, std::uint64_t sent, std::uint64_t total);
+
 // A monotonic wall clock in nanoseconds.
 std::int64_t SteadyClockNs();
 
@@ -30,6 +33,9 @@ class Progress {
 
   void Scene(std::string_view name);
   void Refresh(std::uint64_t index, std::int64_t displayNs);
+  // The frames a closed window left for the encoder, as they go; on a pipe a line when
+  // it begins and one at Finish.
+  void Encoding(std::string_view video, std::uint64_t sent, std::uint64_t total);
   // Prints the last state and ends the line; later calls do nothing.
   void Finish();
 
@@ -48,6 +54,7 @@ class Progress {
   std::string scene_;
   std::uint64_t refresh_ = 0;
   std::int64_t displayNs_ = 0;
+  std::string encoding_;  // the line while encoding, which replaces the refresh line
 };
 
 // Feeds a Progress from the refreshes shown; Close ends its line.

@@ -46,7 +46,19 @@ void InstallExitSignals() {
   sigemptyset(&action.sa_mask);
   for (int s : kExitSignals) sigaddset(&action.sa_mask, s);
   action.sa_flags = 0;  // no SA_RESTART
-  for (int s : kExitSignals) sigaction(s, &action, nullptr);
+  sigset_t handled;
+  sigemptyset(&handled);
+  for (int s : kExitSignals) {
+    // A signal ignored from the start (nohup, a background job) stays ignored, as the
+    // one who started us wanted.
+    struct sigaction old {};
+    if (sigaction(s, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    sigaction(s, &action, nullptr);
+    sigaddset(&handled, s);
+  }
+  // A mask inherited from whoever started us would keep the handlers from ever running; a
+  // signal that waited in it arrives now.
+  sigprocmask(SIG_UNBLOCK, &handled, nullptr);
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &ignore, nullptr);

@@ -5,7 +5,8 @@
 // never ends the program by itself.
 
 // Installed first, before any output is opened. Calls blocked when a signal arrives are not
-// restarted: they return EINTR, and a wait on ExitSignalFd() wakes.
+// restarted: they return EINTR, and a wait on ExitSignalFd() wakes. A signal ignored when
+// the program started stays ignored; one blocked then is unblocked.
 void InstallExitSignals();
 // The first exit signal that arrived, or 0.
 int PendingExitSignal();
