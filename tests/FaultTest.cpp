@@ -4,12 +4,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -36,7 +38,8 @@ struct Finished {
 
 // Runs frant with the arguments; sends `signal` after `afterMs` if given.
 Finished RunFrant(std::vector<std::string> args, int signal = 0, int afterMs = 0,
-                  const char* videoDriver = nullptr, const char* path = nullptr) {
+                  const char* videoDriver = nullptr, const char* path = nullptr,
+                  rlim_t fileSizeLimit = RLIM_INFINITY) {
   TempDir scratch("fault_run");
   const fs::path err = scratch.Path() / "stderr";
   pid_t pid = fork();
@@ -45,6 +48,12 @@ Finished RunFrant(std::vector<std::string> args, int signal = 0, int afterMs = 0
     (void)e;
     if (videoDriver != nullptr) setenv("SDL_VIDEODRIVER", videoDriver, 1);
     if (path != nullptr) setenv("PATH", path, 1);
+    if (fileSizeLimit != RLIM_INFINITY) {
+      // A disk that fills up: writes past the limit are cut short, then fail.
+      std::signal(SIGXFSZ, SIG_IGN);
+      rlimit limit{fileSizeLimit, fileSizeLimit};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
     std::vector<char*> argv{const_cast<char*>(FRANT_BINARY)};
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -131,6 +140,44 @@ TEST(Faults, AnFfmpegThatDiesMidRunEndsTheProgramWithAClearLine) {
       RunFrant({"--headless", "--record", (bin / "x.mp4").string()}, 0, 0, nullptr, "/nonexistent");
   EXPECT_EQ(none.Code, 2);
   EXPECT_NE(none.Err.find("ffmpeg"), std::string::npos);
+}
+
+TEST(Faults, AFullDiskLeavesWholeOutputsOrNoneAndOneLine) {
+  const std::string ffmpeg = VideoSink::FindFfmpeg();
+  const struct {
+    const char* option;
+    const char* name;
+    rlim_t limit;
+  } cases[] = {
+      {"--frame-log", "run.log", 5000},
+      {"--record", "run.mp4", 60000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (std::string(c.option) == "--record" && ffmpeg.empty()) continue;
+    TempDir temp("fault_full");
+    const fs::path out = temp.Path() / c.name;
+    Finished f = RunFrant({"--headless", "--quiet", "--seed", "1", "--to", "announcement",
+                           "--scale", "1", c.option, out.string()},
+                          0, 0, nullptr, nullptr, c.limit);
+    EXPECT_EQ(f.Code, 1) << f.Err;
+    EXPECT_EQ(Lines(f.Err), 1) << f.Err;
+    EXPECT_NE(f.Err.find(out.string()), std::string::npos) << f.Err;
+    EXPECT_NE(f.Err.find("File too large"), std::string::npos) << f.Err;
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(temp.Path())) {
+      names.push_back(entry.path().filename());
+    }
+    if (std::string(c.option) == "--record") {
+      EXPECT_TRUE(names.empty()) << "a half video: " << names.front();
+      continue;
+    }
+    EXPECT_EQ(names, std::vector<std::string>{c.name});
+    std::ifstream in(out);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n') << "a half line";
+  }
 }
 
 TEST(Faults, NoDisplayPointsAtTheHeadlessWay) {

@@ -572,10 +572,13 @@ std::string VideoSink::Settle(int status) {
     failure = writerError_;
     sent = sent_;
   }
-  if (!Succeeded(status)) {
-    const std::string said = LastMessage();
+  // At its log level ffmpeg speaks only of errors, and some (the trailer on a full disk)
+  // still leave it exiting with 0: whatever it said is a failure.
+  const std::string said = LastMessage();
+  if (!Succeeded(status) || !said.empty()) {
     if (failure.empty()) failure = "ffmpeg failed to record " + settings_.Path;
-    failure += (said.empty() ? "" : ": " + said) + " (" + DescribeStatus(status) + ")";
+    if (!said.empty()) failure += ": " + said;
+    if (!Succeeded(status)) failure += " (" + DescribeStatus(status) + ")";
   }
   if (renames_) {
     // A video of no frame at all (a signal at once) is no video.
