@@ -167,7 +167,7 @@ void AddRecording(CLI::App& app, Options& o) {
   app.add_option_function<std::string>(
          "--jobs",
          [&o](const std::string& v) { o.Jobs = static_cast<int>(Decimal("--jobs", v, 1, 1024)); },
-         "threads for PNG frames, 1 to 1024 (default: one per core)")
+         "threads for PNG frames and ffmpeg (default: one per core)")
       ->type_name("N")
       ->group(kRecording);
 }
