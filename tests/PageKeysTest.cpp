@@ -15,6 +15,8 @@ constexpr PageKey Ext(std::uint8_t scanCode) {
 constexpr PageKey kNothing{};
 constexpr PageKey kToggle{PageKeyAction::ToggleFullscreen, 0};
 constexpr PageKey kPause{PageKeyAction::Pause, 0};
+constexpr PageKey kForward{PageKeyAction::SeekForward, 0};
+constexpr PageKey kBack{PageKeyAction::SeekBack, 0};
 
 TEST(PageKeys, DomKeysGiveThePcCharactersOfTheWindow) {
   struct Case {
@@ -42,8 +44,6 @@ TEST(PageKeys, DomKeysGiveThePcCharactersOfTheWindow) {
       {"ArrowRight", 0, false, Ext(77)},
       {"Home", 0, false, Ext(71)},  // also the keypad's 7 with Num Lock off
       {"End", 0, false, Ext(79)},
-      {"PageUp", 0, false, Ext(73)},
-      {"PageDown", 0, false, Ext(81)},
       {"Insert", 0, false, Ext(82)},
       {"Delete", 0, false, Ext(83)},
       {"F1", 0, false, Ext(59)},
@@ -54,6 +54,10 @@ TEST(PageKeys, DomKeysGiveThePcCharactersOfTheWindow) {
       {"Enter", kPageAlt, false, kToggle},
       {"Pause", 0, false, kPause},
       {"Pause", 0, true, kNothing},
+      {"PageDown", 0, false, kForward},  // also the keypad's 3 with Num Lock off
+      {"PageDown", 0, true, kNothing},
+      {"PageUp", 0, false, kBack},
+      {"PageUp", kPageAlt, false, kBack},
       // The browser's: developer tools and shortcuts.
       {"F12", 0, false, kNothing},
       {"r", kPageCtrl, false, kNothing},

@@ -14,6 +14,7 @@ TEST(PageOptions, TheAddressGivesTheOptions) {
     std::optional<std::string> From, To, Keys;
     int Scale;
     bool Benchmark;
+    bool Loop = false;
   };
   const Case cases[] = {
       {"", {}, {}, {}, {}, 0, false},
@@ -29,6 +30,8 @@ TEST(PageOptions, TheAddressGivesTheOptions) {
       {"?benchmark", {}, {}, {}, {}, 0, true},
       {"?benchmark=1&seed=2", 2u, {}, {}, {}, 0, true},
       {"?benchmark=0", {}, {}, {}, {}, 0, false},
+      {"?loop", {}, {}, {}, {}, 0, false, true},
+      {"?loop=0&seed=1", 1u, {}, {}, {}, 0, false, false},
       {"?keys=2%3Aspace%2C20:a", {}, {}, {}, "2:space,20:a", 0, false},
       // The last of a name given twice; empty items and names the page does not know (what
       // links gather on their way) are left alone.
@@ -46,6 +49,7 @@ TEST(PageOptions, TheAddressGivesTheOptions) {
     EXPECT_EQ(r.Opts.Keys, c.Keys) << c.Query;
     EXPECT_EQ(r.Opts.Scale, c.Scale) << c.Query;
     EXPECT_EQ(r.Opts.Benchmark, c.Benchmark) << c.Query;
+    EXPECT_EQ(r.Opts.Loop, c.Loop) << c.Query;
   }
 }
 
@@ -71,7 +75,8 @@ TEST(PageOptions, BadValuesAreRefusedByName) {
       {"?scale=0", "scale=\"0\": a whole number 1..16 is needed"},
       {"?scale=17", "scale=\"17\""},
       {"?scale=2.5", "scale=\"2.5\""},
-      {"?benchmark=yes", "benchmark=\"yes\""},
+      {"?benchmark=yes", "benchmark=\"yes\": 1 or 0"},
+      {"?loop=2", "loop=\"2\": 1 or 0"},
       {"?keys=2:nokey", "keys=\"2:nokey\": bad key script item"},
       {"?seed=%", "\"seed=%\": a broken %-escape"},
       {"?seed=%4", "\"seed=%4\": a broken %-escape"},
@@ -86,9 +91,10 @@ TEST(PageOptions, BadValuesAreRefusedByName) {
 }
 
 TEST(PageOptions, TheFrameLogHeaderPlaysTheRunAgain) {
-  const PageOptionsResult r = ParsePageQuery("?keys=2:space&from=sphere&to=morph&scale=2");
+  const PageOptionsResult r = ParsePageQuery("?keys=2:space&from=sphere&to=morph&scale=2&loop");
   ASSERT_TRUE(r.Ok);
-  EXPECT_EQ(PageReplayOptions(r.Opts, 9), "--seed 9 --keys 2:space --from sphere --to morph");
+  EXPECT_EQ(PageReplayOptions(r.Opts, 9),
+            "--seed 9 --keys 2:space --from sphere --to morph --loop");
   EXPECT_EQ(PageReplayOptions(PageOptions{}, 4294967295u), "--seed 4294967295");
 }
 

@@ -19,7 +19,7 @@ int Play(const PageOptions& o) {
   BrowserPlatform platform(o.Benchmark);
   if (o.Keys) {
     platform.SetKeyScript(ParseKeyScript(*o.Keys).Keys);
-  } else if (o.Benchmark && !o.From) {
+  } else if (o.Benchmark && !o.From && !o.Loop) {
     // Played as the headless program plays it, so that the runs compare.
     platform.SetKeyScript(AutomaticTitleKey());
   }
@@ -36,7 +36,9 @@ int Play(const PageOptions& o) {
                     .Seed = seed,
                     .Watcher = bench.get(),
                     .From = o.From ? std::string_view(*o.From) : std::string_view(),
-                    .To = o.To ? std::string_view(*o.To) : std::string_view()};
+                    .To = o.To ? std::string_view(*o.To) : std::string_view(),
+                    .Loop = o.Loop,
+                    .FreshSeeds = !o.Seed};
   const int code = PlayDemo(platform, config);
   platform.CloseSinks();
   if (bench) {

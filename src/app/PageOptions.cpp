@@ -73,9 +73,11 @@ std::string Take(std::string_view name, const std::string& value, PageOptions& o
     KeyScriptResult keys = ParseKeyScript(value);
     if (!keys.Ok) return "keys=" + quoted + ": " + keys.Error;
     o.Keys = value;
-  } else if (name == "benchmark") {
-    if (!value.empty() && value != "1" && value != "0") return "benchmark=" + quoted + ": 1 or 0";
-    o.Benchmark = value != "0";
+  } else if (name == "benchmark" || name == "loop") {
+    if (!value.empty() && value != "1" && value != "0") {
+      return std::string(name) + "=" + quoted + ": 1 or 0";
+    }
+    (name == "loop" ? o.Loop : o.Benchmark) = value != "0";
   }
   return {};
 }
@@ -112,5 +114,6 @@ std::string PageReplayOptions(const PageOptions& o, std::uint32_t seed) {
   if (o.Keys) options += " --keys " + OneLine(*o.Keys);
   if (o.From) options += " --from " + *o.From;
   if (o.To) options += " --to " + *o.To;
+  if (o.Loop) options += " --loop";
   return options;
 }

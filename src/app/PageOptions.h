@@ -15,6 +15,7 @@ struct PageOptions {
   std::optional<std::string> Keys;  // a key script, as --keys takes it
   int Scale = 0;                    // the picture at most 320 x 240 times this; 0: no limit
   bool Benchmark = false;           // as fast as it computes, then a report
+  bool Loop = false;                // round after round, each title moving on by itself
 };
 
 struct PageOptionsResult {

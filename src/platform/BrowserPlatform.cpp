@@ -150,8 +150,16 @@ void BrowserPlatform::WhileUnseen() {
 }
 
 void BrowserPlatform::PumpEvents() {
+  TakeSeek();
   TakeEvents(true);
   if (Held()) Hold();
+}
+
+void BrowserPlatform::TakeSeek() {
+  if (seek_ == PageKeyAction::None) return;
+  const bool forward = seek_ == PageKeyAction::SeekForward;
+  seek_ = PageKeyAction::None;
+  Seek(forward);
 }
 
 void BrowserPlatform::TakeEvents(bool seen) {
@@ -198,21 +206,38 @@ void BrowserPlatform::HandleKey(std::string_view name, unsigned modifiers, bool 
     case PageKeyAction::Pause:
       pauseKey_ = !pauseKey_;
       break;
+    case PageKeyAction::SeekForward:
+    case PageKeyAction::SeekBack:
+      // Pressed while the demo plays unseen (on its way to a scene), it seeks once that
+      // scene is shown, as the window's does.
+      seek_ = key.Action;
+      if (seen) TakeSeek();
+      break;
     case PageKeyAction::None:
       break;
   }
 }
 
+// Escape or a seek key leaves the hold as well as the scene.
 void BrowserPlatform::Hold() {
   const double from = emscripten_get_now();
   JsHeld(1, pauseKey_ ? 1 : 0);
-  while (Held()) {
-    Wait(std::numeric_limits<double>::infinity());
-    TakeEvents(true);
+  auto letGo = [&] {
+    startMs_ += emscripten_get_now() - from;
+    lastYieldMs_ = emscripten_get_now();
+    JsHeld(0, 0);
+  };
+  try {
+    while (Held()) {
+      Wait(std::numeric_limits<double>::infinity());
+      TakeEvents(true);
+    }
+  } catch (...) {
+    pauseKey_ = false;
+    letGo();
+    throw;
   }
-  startMs_ += emscripten_get_now() - from;
-  lastYieldMs_ = emscripten_get_now();
-  JsHeld(0, 0);
+  letGo();
 }
 
 void BrowserPlatform::Draw(std::int64_t n, const Surface& screen, const Dac& dac) {

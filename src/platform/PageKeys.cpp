@@ -10,12 +10,12 @@ struct NamedPageKey {
   std::string_view Pc;
 };
 constexpr NamedPageKey kNamedKeys[] = {
-    {"Enter", "enter"},   {"Escape", "esc"},     {"Tab", "tab"},        {"Backspace", "backspace"},
-    {"ArrowUp", "up"},    {"ArrowDown", "down"}, {"ArrowLeft", "left"}, {"ArrowRight", "right"},
-    {"Home", "home"},     {"End", "end"},        {"PageUp", "pageup"},  {"PageDown", "pagedown"},
-    {"Insert", "insert"}, {"Delete", "delete"},  {"F1", "f1"},          {"F2", "f2"},
-    {"F3", "f3"},         {"F4", "f4"},          {"F5", "f5"},          {"F6", "f6"},
-    {"F7", "f7"},         {"F8", "f8"},          {"F9", "f9"},          {"F10", "f10"},
+    {"Enter", "enter"}, {"Escape", "esc"},     {"Tab", "tab"},        {"Backspace", "backspace"},
+    {"ArrowUp", "up"},  {"ArrowDown", "down"}, {"ArrowLeft", "left"}, {"ArrowRight", "right"},
+    {"Home", "home"},   {"End", "end"},        {"Insert", "insert"},  {"Delete", "delete"},
+    {"F1", "f1"},       {"F2", "f2"},          {"F3", "f3"},          {"F4", "f4"},
+    {"F5", "f5"},       {"F6", "f6"},          {"F7", "f7"},          {"F8", "f8"},
+    {"F9", "f9"},       {"F10", "f10"},
 };
 
 // A page key held down acts once.
@@ -31,6 +31,8 @@ PageKey MapPageKey(std::string_view key, unsigned modifiers, bool repeat) {
   }
   if ((modifiers & (kPageCtrl | kPageMeta)) != 0) return {};
   if (key == "Pause") return PageOnly(PageKeyAction::Pause, repeat);
+  if (key == "PageDown") return PageOnly(PageKeyAction::SeekForward, repeat);
+  if (key == "PageUp") return PageOnly(PageKeyAction::SeekBack, repeat);
   // One character of printable ASCII; other characters (accented letters, symbols of other
   // scripts) have no place among the PC's and are dropped, as in the window.
   if (key.size() == 1 && key[0] >= 32 && key[0] <= 126) {

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string_view>
 
-// The page keeps full screen and Pause from the demo, as the window does; F12 stays the
-// browser's.
-enum class PageKeyAction { None, Char, Extended, ToggleFullscreen, Pause };
+// The page keeps full screen, Pause and the seeking keys (PageDown, PageUp) from the demo,
+// as the window does; F12 stays the browser's.
+enum class PageKeyAction { None, Char, Extended, ToggleFullscreen, Pause, SeekForward, SeekBack };
 
 struct PageKey {
   PageKeyAction Action = PageKeyAction::None;

@@ -332,6 +332,26 @@ describe('the page', () => {
       assert.equal((await page.evaluate(() => frantTestHook.log))[0], '# frant frame log: --seed 1\n');
     }));
 
+  test('seeks with PageDown and PageUp, as the window does', () =>
+    withPage('?seed=1&from=production', {}, async (page) => {
+      // The production credit plays 32 s by itself; a seek takes far less.
+      const scene = (name) => until(page, (n) => document.title === `frant \u2014 ${n}`, name, 15000);
+      await scene('production');
+      await page.keyboard.press('PageDown');
+      await scene('rotozoom');
+      // The scene from its start, as the native run has it.
+      const starts = new Map(readFileSync(join(repo, 'tests', 'logs', 'seed1.scenes'), 'utf8')
+        .split('\n').filter((l) => l && !l.startsWith('#')).map((l) => l.split(' '))
+        .map(([name, , , first]) => [name, first]));
+      await until(page, (hash) => frantTestHook.log.some((l) => l.split(' ')[2] === hash),
+        starts.get('rotozoom'));
+      await page.keyboard.press('PageUp');
+      await page.keyboard.press('PageUp');  // twice quickly: the scene before
+      await scene('production');
+      assert.equal(await page.$eval('#live', (e) => e.textContent),
+        'The production credit over settling digits');
+    }));
+
   test('refuses a bad address with a line that names it', () =>
     withPage('?seed=12x&from=rotozoom', {}, async (page) => {
       await until(page, () => typeof frantTestHook.ended === 'string');
