@@ -3,7 +3,8 @@
 # packages named on the command line.
 set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev zlib1g-dev libcli11-dev libgtest-dev
-          libbenchmark-dev nlohmann-json3-dev xvfb xauth ffmpeg)
+          libbenchmark-dev nlohmann-json3-dev xvfb xauth ffmpeg
+          dpkg-dev file)  # the last two for cpack -G DEB: dpkg-shlibdeps and file
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 packages+=("$@")
