@@ -352,6 +352,17 @@ describe('the page', () => {
         'The production credit over settling digits');
     }));
 
+  test('keeps to ?scale=N, letterboxed in the middle', () =>
+    withPage('?seed=1&scale=2', { holdAt: [20] }, async (page) => {
+      const shot = await held(page);
+      const box = await page.$eval('#screen', (c) => c.getBoundingClientRect().toJSON());
+      const stage = await page.$eval('#stage', (e) => e.getBoundingClientRect().toJSON());
+      assert.deepEqual([box.width, box.height], [640, 480]);
+      assert.ok(Math.abs(box.x - (stage.width - box.width) / 2) <= 1);
+      assert.ok(Math.abs(box.y - (stage.height - box.height) / 2) <= 1);
+      await assertCrisp(page, shot, join(shots, 'scale2.png'));
+    }));
+
   test('refuses a bad address with a line that names it', () =>
     withPage('?seed=12x&from=rotozoom', {}, async (page) => {
       await until(page, () => typeof frantTestHook.ended === 'string');
