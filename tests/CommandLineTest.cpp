@@ -160,13 +160,22 @@ std::vector<std::string> Words(const std::string& line) {
   return words;
 }
 
-// A stand-in ffmpeg that notes its arguments and how many bytes it was sent.
+// A stand-in ffmpeg that notes its arguments and how many bytes it was sent, run after run:
+// a headless video is encoded in segments by several of them, then joined.
 void FakeFfmpeg(const fs::path& dir) {
   fs::create_directory(dir / "bin");
   const fs::path script = dir / "bin" / "ffmpeg";
-  std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << (dir / "ffmpeg-args").string()
-                        << "'\nwc -c > '" << (dir / "ffmpeg-bytes").string() << "'\n";
+  std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << (dir / "ffmpeg-args").string()
+                        << "'\nwc -c >> '" << (dir / "ffmpeg-bytes").string() << "'\n";
   fs::permissions(script, fs::perms::owner_all);
+}
+
+std::uint64_t SumOfLines(const std::string& text) {
+  std::uint64_t sum = 0;
+  for (const std::string& line : Split(text, '\n')) {
+    if (!line.empty()) sum += std::stoull(line);
+  }
+  return sum;
 }
 
 Played ReadLog(const std::string& log) {
@@ -268,7 +277,7 @@ TEST_P(CommandLine, PlaysWritesAndPrintsWhatItsOptionsSay) {
     EXPECT_NE(given.find("scale=" + *c.VideoSize + ":"), std::string::npos) << given;
     // Raw 320 x 200 RGB, one picture per refresh shown.
     ASSERT_TRUE(played);
-    EXPECT_EQ(std::stoull(Slurp(dir / "ffmpeg-bytes")), played->Count * 320 * 200 * 3);
+    EXPECT_EQ(SumOfLines(Slurp(dir / "ffmpeg-bytes")), played->Count * 320 * 200 * 3);
   }
   if (c.Progress) {
     const std::vector<std::string> states = ProgressStates(r.Err, c.Terminal);

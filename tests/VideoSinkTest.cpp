@@ -64,6 +64,11 @@ std::string After(const std::vector<std::string>& args, const std::string& optio
   return it == args.end() || it + 1 == args.end() ? "" : *(it + 1);
 }
 
+std::string Muxer(const std::string& name) {
+  const std::string ext = fs::path(name).extension();
+  return ext == ".mkv" ? "matroska" : ext.substr(1);
+}
+
 std::int64_t ElapsedMs(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
                                                                since)
@@ -107,6 +112,7 @@ class VideoSinkTest : public testing::Test {
   VideoSettings Settings(const std::string& name) {
     VideoSettings s;
     s.Path = (out_ / name).string();
+    s.Lanes = 1;  // one ffmpeg unless a test asks for segments
     s.Stop = Interrupt{interrupt_[0], [] { throw Left{}; }};
     return s;
   }
@@ -205,6 +211,19 @@ TEST(FfmpegArguments, EachContainerLiveAndHeadless) {
   threads.Path = "a.mp4";
   threads.Threads = 3;
   EXPECT_EQ(After(FfmpegArguments(threads, "a.tmp"), "-threads"), "3");
+  // Segments are joined as they are, in the container of the video.
+  for (const char* name : {"/v/a.mp4", "/v/a.webm", "/v/a.mkv"}) {
+    VideoSettings join;
+    join.Path = name;
+    join.Ffmpeg = "ffmpeg";
+    const std::vector<std::string> args = JoinArguments(join, "/v/list", "/v/out.tmp");
+    EXPECT_EQ(After(args, "-f"), "concat");
+    EXPECT_EQ(After(args, "-safe"), "0");
+    EXPECT_EQ(After(args, "-i"), "file:/v/list");
+    EXPECT_EQ(After(args, "-c"), "copy");
+    EXPECT_EQ(args[args.size() - 2], Muxer(name));
+    EXPECT_EQ(args.back(), "file:/v/out.tmp");
+  }
 }
 
 TEST_F(VideoSinkTest, FindsTheFirstExecutableOnPath) {
@@ -467,6 +486,80 @@ TEST_F(VideoSinkTest, LiveRecordingNeverWaitsForTheEncoder) {
   }
   // The spilled frames' file went with the sink.
   EXPECT_EQ(Names(out_), std::vector<std::string>{"live.webm"});
+}
+
+// A stand-in that encodes by copying, and joins the segments a list names by copying
+// them one after the other, their names read from the list's folder as ffmpeg reads them;
+// it fails on the segment named in $FAIL_ON.
+constexpr const char* kSegmenting =
+    "case \"$*\" in\n"
+    "*'-f concat'*) for a in \"$@\"; do [ \"$prev\" = -i ] && list=${a#file:}; prev=$a; done\n"
+    "  sed -n \"s/^file '\\(.*\\)'$/\\1/p\" \"$list\" | while read -r f; do (cd \"${list%/*}\" && "
+    "cat \"$f\"); done > "
+    "\"$out\" ;;\n"
+    "*) cat > \"$out\"; case \"$out\" in *\"$FAIL_ON\") echo \"$out: broken\" >&2; exit 1;; esac "
+    ";;\n"
+    "esac";
+
+TEST_F(VideoSinkTest, SegmentsEncodedAtOnceJoinInOrder) {
+  StandIn(kSegmenting);
+  setenv("FAIL_ON", "nothing", 1);
+  VideoSettings settings = Settings("joined.mp4");
+  settings.Lanes = 3;
+  settings.SegmentFrames = 4;
+  // Named from the current folder, as a user names it.
+  const fs::path back = fs::current_path();
+  fs::current_path(out_);
+  settings.Path = "joined.mp4";
+  constexpr std::uint64_t kFrames = 30;  // seven whole segments and a shorter one
+  VideoSink sink(settings);
+  EXPECT_EQ(sink.Lanes(), 3);
+  for (std::uint64_t n = 0; n < kFrames; ++n) {
+    sink.Refresh(n, 0, Filled(static_cast<std::uint8_t>(n)), Distinct());
+  }
+  sink.Close();
+  fs::current_path(back);
+  const std::string bytes = Slurp(out_ / settings.Path);
+  ASSERT_EQ(bytes.size(), kFrames * kFrame);
+  for (std::uint64_t n = 0; n < kFrames; ++n) {
+    ASSERT_TRUE(bytes.compare(n * kFrame, kFrame,
+                              Rgb(Filled(static_cast<std::uint8_t>(n)), Distinct())) == 0)
+        << "frame " << n;
+  }
+  // The last ffmpeg run joined them; the segments and their folder are gone.
+  EXPECT_EQ(After(Args(), "-f"), "concat");
+  EXPECT_EQ(Names(out_), std::vector<std::string>{"joined.mp4"});
+  unsetenv("FAIL_ON");
+}
+
+TEST_F(VideoSinkTest, ASegmentThatFailsFailsTheVideoAndLeavesNothing) {
+  StandIn(kSegmenting);
+  setenv("FAIL_ON", "000002.mkv", 1);
+  VideoSettings settings = Settings("broken.mkv");
+  settings.Lanes = 2;
+  settings.SegmentFrames = 3;
+  VideoSink sink(settings);
+  std::string message;
+  int failures = 0;
+  for (std::uint64_t n = 0; n < 20; ++n) {
+    try {
+      sink.Refresh(n, 0, Filled(static_cast<std::uint8_t>(n)), Distinct());
+    } catch (const std::runtime_error& e) {
+      message = e.what();
+      ++failures;
+    }
+  }
+  try {
+    sink.Close();
+  } catch (const std::runtime_error& e) {
+    message = e.what();
+    ++failures;
+  }
+  EXPECT_EQ(failures, 1);
+  EXPECT_NE(message.find("ffmpeg failed to record " + settings.Path), std::string::npos) << message;
+  EXPECT_NE(message.find("000002.mkv: broken"), std::string::npos) << message;
+  EXPECT_TRUE(Names(out_).empty());
+  unsetenv("FAIL_ON");
 }
 
 }  // namespace

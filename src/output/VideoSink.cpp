@@ -1,23 +1,22 @@
 #include "output/VideoSink.h"
 
 #include <fcntl.h>
-#include <poll.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
-#include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
+#include <system_error>
 #include <utility>
 
+#include "output/Ffmpeg.h"
 #include "output/Threads.h"
 
 namespace {
@@ -27,32 +26,20 @@ constexpr int kFrameBytes = kSurfaceBytes * 3;
 constexpr std::size_t kHeadlessQueue = 16;
 // In the window, about seven seconds of frames in memory; more go to the spill file.
 constexpr std::size_t kLiveMemoryQueue = 512;
-// Once interrupted: time to finish the frame being sent, for ffmpeg to finish the file
-// after its input ends, and to leave after SIGTERM. Together well within a second.
-constexpr int kLastFrameMs = 100;
-constexpr int kFinishGraceMs = 550;
-constexpr int kTerminateGraceMs = 150;
-// How often a wait for ffmpeg's end looks again.
-constexpr int kReapPollMs = 5;
-// What ffmpeg says that we keep for a failure's message.
-constexpr std::size_t kMessageBytes = 4096;
-
-std::int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
+// Three seconds a segment: few enough processes to start, and the frames queued for all
+// the lanes at once stay a few tens of megabytes.
+constexpr std::size_t kSegmentFrames = 210;
+// One x264 at this size keeps about three cores busy.
+constexpr int kCoresPerLane = 3;
+constexpr int kMostLanes = 4;
+// After the interrupt, the time the join of the segments finished may take.
+constexpr int kHurriedJoinMs = 300;
 
 std::string Extension(const std::string& path) {
   std::string ext = std::filesystem::path(path).extension().string();
   std::transform(ext.begin(), ext.end(), ext.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return ext;
-}
-
-bool IsExecutableFile(const std::string& path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
 std::string Muxer(const std::string& ext) {
@@ -100,47 +87,9 @@ std::vector<std::string> EncoderArguments(const std::string& ext, int width, int
   return args;
 }
 
-std::string DescribeStatus(int status) {
-  if (WIFEXITED(status)) return "it exited with status " + std::to_string(WEXITSTATUS(status));
-  if (WIFSIGNALED(status)) {
-    return "it was killed by signal " + std::to_string(WTERMSIG(status)) + " (" +
-           strsignal(WTERMSIG(status)) + ")";
-  }
-  return "it stopped with wait status " + std::to_string(status);
-}
-
-bool Succeeded(int status) {
-  return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-[[noreturn]] void Fail(const std::string& why) {
-  throw std::runtime_error(why);
-}
-
-// Runs in the forked child: only async-signal-safe calls until exec.
-[[noreturn]] void ExecFfmpeg(const char* program, char* const* argv, int input, int messages,
-                             int report) {
-  // Its own process group: a Ctrl+C at the terminal reaches only us, and we end the video
-  // by closing its input, so that the file is whole up to the last frame sent.
-  setpgid(0, 0);
-  dup2(input, STDIN_FILENO);
-  if (messages >= 0) dup2(messages, STDERR_FILENO);
-  // Signals blocked or ignored here would stay so in ffmpeg.
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
-  struct sigaction dfl {};
-  dfl.sa_handler = SIG_DFL;
-  sigaction(SIGPIPE, &dfl, nullptr);
-  if (std::strchr(program, '/') != nullptr) {
-    execv(program, argv);
-  } else {
-    execvp(program, argv);
-  }
-  int error = errno;
-  ssize_t ignored = write(report, &error, sizeof error);
-  (void)ignored;
-  _exit(127);
+std::vector<std::string> Common(const VideoSettings& settings) {
+  // -nostdin only turns off ffmpeg's keyboard commands; the frames still come in on stdin.
+  return {settings.Ffmpeg, "-hide_banner", "-loglevel", "error", "-nostdin", "-y"};
 }
 
 // The file creation mask, which the temporary video's mode does not follow by itself.
@@ -155,15 +104,17 @@ void CloseFd(int& fd) {
   fd = -1;
 }
 
+[[noreturn]] void Fail(const std::string& why) {
+  throw std::runtime_error(why);
+}
+
 }  // namespace
 
 std::vector<std::string> FfmpegArguments(const VideoSettings& settings, const std::string& output) {
   const std::string ext = Extension(settings.Path);
-  // -nostdin only turns off ffmpeg's keyboard commands; the frames still come in on stdin.
-  std::vector<std::string> args = {settings.Ffmpeg, "-hide_banner", "-loglevel",   "error",
-                                   "-nostdin",      "-y",           "-f",          "rawvideo",
-                                   "-pixel_format", "rgb24",        "-video_size", "320x200",
-                                   "-framerate",    "70",           "-i",          "pipe:0"};
+  std::vector<std::string> args = Common(settings);
+  args.insert(args.end(), {"-f", "rawvideo", "-pixel_format", "rgb24", "-video_size", "320x200",
+                           "-framerate", "70", "-i", "pipe:0"});
   for (std::string& a : EncoderArguments(ext, settings.Width, settings.Height, settings.Live)) {
     args.push_back(std::move(a));
   }
@@ -175,25 +126,22 @@ std::vector<std::string> FfmpegArguments(const VideoSettings& settings, const st
   return args;
 }
 
+std::vector<std::string> JoinArguments(const VideoSettings& settings, const std::string& list,
+                                       const std::string& output) {
+  std::vector<std::string> args = Common(settings);
+  // The streams as they are: no frame is encoded twice, and the timestamps run on.
+  args.insert(args.end(), {"-f", "concat", "-safe", "0", "-i", "file:" + list, "-c", "copy", "-f",
+                           Muxer(Extension(settings.Path)), "file:" + output});
+  return args;
+}
+
 bool VideoSink::IsVideoPath(const std::string& path) {
   const std::string ext = Extension(path);
   return ext == ".mp4" || ext == ".webm" || ext == ".mkv" || ext == ".gif";
 }
 
 std::string VideoSink::FindFfmpeg(const std::string& program) {
-  if (program.empty()) return {};
-  if (program.find('/') != std::string::npos) return IsExecutableFile(program) ? program : "";
-  const char* env = std::getenv("PATH");
-  const std::string dirs = env != nullptr ? env : "/bin:/usr/bin";
-  std::size_t begin = 0;
-  for (;;) {
-    const std::size_t end = std::min(dirs.find(':', begin), dirs.size());
-    const std::string dir = dirs.substr(begin, end - begin);
-    const std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + program;
-    if (IsExecutableFile(candidate)) return candidate;
-    if (end == dirs.size()) return {};
-    begin = end + 1;
-  }
+  return FindProgram(program);
 }
 
 VideoSink::VideoSink(VideoSettings settings) : settings_(std::move(settings)) {
@@ -205,14 +153,41 @@ VideoSink::VideoSink(VideoSettings settings) : settings_(std::move(settings)) {
     throw std::runtime_error("bad video size for " + path + ": " + std::to_string(settings_.Width) +
                              "x" + std::to_string(settings_.Height));
   }
+  int lanes = 1;
+  if (!settings_.Live && Extension(path) != ".gif") {
+    const int cores = settings_.Threads > 0
+                          ? settings_.Threads
+                          : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    lanes =
+        settings_.Lanes > 0 ? settings_.Lanes : std::clamp(cores / kCoresPerLane, 1, kMostLanes);
+  }
+  segmented_ = lanes > 1;
+  segmentFrames_ = settings_.SegmentFrames > 0 ? settings_.SegmentFrames : kSegmentFrames;
+  // A lane holds a whole segment, so that the demo can run ahead to the other lanes' ones.
   memoryLimit_ = settings_.QueueLimit > 0 ? settings_.QueueLimit
+                 : segmented_             ? segmentFrames_
                  : settings_.Live         ? kLiveMemoryQueue
                                           : kHeadlessQueue;
-  Start();
-  writer_ = StartWorker([this] { Write(); });
+  if (segmented_ && settings_.Threads > 0)
+    settings_.Threads = std::max(1, settings_.Threads / lanes);
+  Prepare();
+  try {
+    // Started at once, so that an ffmpeg that cannot run is said before the demo begins.
+    segments_.emplace_back();
+    ProcessFor(0);
+  } catch (...) {
+    Clean();
+    if (renames_) unlink(output_.c_str());
+    throw;
+  }
+  for (int i = 0; i < lanes; ++i) lanes_.push_back(std::make_unique<Lane>());
+  for (auto& lane : lanes_) {
+    Lane* l = lane.get();
+    lane->Writer = StartWorker([this, l] { Write(*l); });
+  }
 }
 
-void VideoSink::Start() {
+void VideoSink::Prepare() {
   std::string path = settings_.Path;
   struct stat st {};
   // A link is followed, so that the video replaces what it points at, not the link.
@@ -223,6 +198,8 @@ void VideoSink::Start() {
   }
   // A FIFO or a device is written as it is; a file only once it is whole.
   renames_ = stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode);
+  settings_.Path = path;
+  if (segmented_ && !renames_) segmented_ = false;
   if (renames_) {
     std::string pattern = path + ".XXXXXX.tmp";
     const int fd = mkstemps(pattern.data(), 4);
@@ -233,84 +210,75 @@ void VideoSink::Start() {
   } else {
     output_ = path;
   }
-  settings_.Path = path;
-
-  std::vector<std::string> args = FfmpegArguments(settings_, output_);
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  messages_ = memfd_create("ffmpeg-messages", MFD_CLOEXEC);
-  int frames[2] = {-1, -1}, report[2] = {-1, -1};
-  if (pipe2(frames, O_CLOEXEC) != 0 || pipe2(report, O_CLOEXEC) != 0) {
-    const int error = errno;
-    for (int fd : {frames[0], frames[1]}) {
-      if (fd >= 0) close(fd);
+  if (segmented_) {
+    std::string pattern = path + ".parts-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+      const int error = errno;
+      unlink(output_.c_str());
+      Fail("cannot write video " + path + ": " + std::strerror(error));
     }
-    if (renames_) unlink(output_.c_str());
-    Fail(std::string("cannot make a pipe: ") + strerror(error));
+    // The join reads the segments' names relative to the list's folder: they are whole.
+    std::error_code ignored;
+    parts_ = std::filesystem::absolute(pattern, ignored).string();
+    if (parts_.empty()) parts_ = pattern;
   }
-  // Fewer, larger writes; a pipe may refuse the size, which changes nothing else.
-  fcntl(frames[1], F_SETPIPE_SZ, 1 << 20);
-  const pid_t pid = fork();
-  if (pid == 0) ExecFfmpeg(settings_.Ffmpeg.c_str(), argv.data(), frames[0], messages_, report[1]);
-  const int forkError = errno;
-  close(frames[0]);
-  close(report[1]);
-  if (pid < 0) {
-    close(frames[1]);
-    close(report[0]);
-    if (renames_) unlink(output_.c_str());
-    Fail(std::string("cannot start ffmpeg: ") + strerror(forkError));
-  }
-  // Said on both sides of the fork, so that the group exists before either side goes on.
-  setpgid(pid, pid);
-  child_ = pid;
-  input_ = frames[1];
-  // The writer waits in poll, where the interrupt ends the wait.
-  fcntl(input_, F_SETFL, fcntl(input_, F_GETFL) | O_NONBLOCK);
   if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) wake_[0] = wake_[1] = -1;
-  // The report pipe closes on a successful exec; otherwise it carries exec's errno.
-  int execError = 0;
-  ssize_t n;
-  do {
-    n = read(report[0], &execError, sizeof execError);
-  } while (n < 0 && errno == EINTR);
-  close(report[0]);
-  if (n == static_cast<ssize_t>(sizeof execError)) {
-    CloseFd(input_);
-    WaitForFfmpeg(false);
-    if (renames_) unlink(output_.c_str());
-    Fail("cannot start " + settings_.Ffmpeg + ": " + strerror(execError));
-  }
 }
 
 VideoSink::~VideoSink() {
   if (!closed_) {
     closed_ = true;
     Abort();
-    Settle(WaitForFfmpeg(true));
+    EndAll(true);
+    Settle(true);
   }
-  CloseFd(messages_);
   CloseFd(spill_);
   CloseFd(wake_[0]);
   CloseFd(wake_[1]);
 }
 
+FfmpegProcess* VideoSink::ProcessFor(std::size_t segment) {
+  std::string file;
+  {
+    std::lock_guard lock(mutex_);
+    Segment& s = segments_[segment];
+    if (s.Process) return s.Process.get();
+    file = segmented_ ? parts_ + "/" + std::to_string(1000000 + segment).substr(1) +
+                            Extension(settings_.Path)
+                      : output_;
+  }
+  // Started outside the lock: a fork takes a while, and the demo goes on meanwhile.
+  auto process = std::make_unique<FfmpegProcess>(FfmpegArguments(settings_, file), true);
+  std::lock_guard lock(mutex_);
+  Segment& s = segments_[segment];
+  s.File = file;
+  s.Process = std::move(process);
+  return s.Process.get();
+}
+
 void VideoSink::Refresh(std::uint64_t index, std::int64_t, const Surface& screen, const Dac& dac) {
   if (closed_) throw std::runtime_error("video " + settings_.Path + " is already closed");
   if (haveFrame_ && index <= lastIndex_) return;
-  // The window drops the refreshes it fell behind on; the video still shows each one.
+  // The window drops the refreshes it fell behind on; the video still shows each one. A
+  // segment may begin in another lane, so there they are frames of their own.
   if (haveFrame_) {
     for (std::uint64_t i = lastIndex_ + 1; i < index; ++i) {
-      Entry repeat;
-      repeat.Repeat = true;
-      Queue(std::move(repeat), nullptr, nullptr);
+      if (segmented_) {
+        Queue(Entry{}, &lastScreen_, &lastDac_);
+      } else {
+        Entry repeat;
+        repeat.Repeat = true;
+        Queue(std::move(repeat), nullptr, nullptr);
+      }
     }
   }
   Queue(Entry{}, &screen, &dac);
   haveFrame_ = true;
   lastIndex_ = index;
+  if (segmented_) {
+    lastScreen_ = screen;
+    lastDac_ = dac;
+  }
 }
 
 void VideoSink::Queue(Entry entry, const Surface* screen, const Dac* dac) {
@@ -321,12 +289,14 @@ void VideoSink::Queue(Entry entry, const Surface* screen, const Dac* dac) {
     ThrowOnce(error);
     return;
   }
-  if (writerDone_) return;
+  entry.Segment = segmented_ ? queuedTotal_ / segmentFrames_ : 0;
+  Lane& lane = *lanes_[entry.Segment % lanes_.size()];
+  if (lane.Done) return;
   if (screen != nullptr) {
-    if (inMemory_ < memoryLimit_ || !settings_.Live) {
+    if (lane.InMemory < memoryLimit_ || !settings_.Live) {
       // Headless the demo waits here for the encoder; only the interrupt ends the wait
       // early.
-      while (inMemory_ >= memoryLimit_ && !writerDone_) {
+      while (lane.InMemory >= memoryLimit_ && !lane.Done) {
         room_.wait_for(lock, std::chrono::milliseconds(100));
         if (settings_.Stop.Pending()) {
           lock.unlock();
@@ -334,7 +304,7 @@ void VideoSink::Queue(Entry entry, const Surface* screen, const Dac* dac) {
           return;
         }
       }
-      if (writerDone_) {
+      if (lane.Done) {
         const std::string error = writerError_;
         lock.unlock();
         if (!error.empty()) ThrowOnce(error);
@@ -343,15 +313,17 @@ void VideoSink::Queue(Entry entry, const Surface* screen, const Dac* dac) {
       entry.Frame = std::make_unique<CompactFrame>();
       entry.Frame->Screen = *screen;
       entry.Frame->Palette = *dac;
-      ++inMemory_;
+      ++lane.InMemory;
     } else {
       Spill(entry, *screen, *dac);
     }
   }
-  queue_.push_back(std::move(entry));
+  if (entry.Segment == segments_.size()) segments_.emplace_back();
+  ++segments_[entry.Segment].Frames;
+  lane.Queue.push_back(std::move(entry));
   ++queuedTotal_;
   mostQueued_ = std::max(mostQueued_, queuedTotal_ - sent_);
-  work_.notify_one();
+  work_.notify_all();
 }
 
 // Past the memory bound the frames go to a file beside the video, unlinked at once, so a
@@ -361,8 +333,9 @@ void VideoSink::Spill(Entry& entry, const Surface& screen, const Dac& dac) {
     const std::filesystem::path dir = std::filesystem::path(settings_.Path).parent_path();
     std::string pattern = (dir.empty() ? std::string(".") : dir.string()) + "/.frant-queue-XXXXXX";
     spill_ = mkostemp(pattern.data(), O_CLOEXEC);
-    if (spill_ < 0)
+    if (spill_ < 0) {
       Fail("cannot keep frames for ffmpeg beside " + settings_.Path + ": " + std::strerror(errno));
+    }
     unlink(pattern.c_str());
   }
   CompactFrame frame{screen, dac};
@@ -382,19 +355,27 @@ void VideoSink::Spill(Entry& entry, const Surface& screen, const Dac& dac) {
   ++spilled_;
 }
 
-// The writer thread: each frame through the DAC into RGB, and into ffmpeg's pipe.
-void VideoSink::Write() {
+bool VideoSink::Aborting(void* sink) {
+  auto* self = static_cast<VideoSink*>(sink);
+  std::lock_guard lock(self->mutex_);
+  return self->aborting_;
+}
+
+// A writer thread: each frame of its lane through the DAC into RGB, and into the ffmpeg of
+// its segment.
+void VideoSink::Write(Lane& lane) {
   std::vector<std::uint8_t> rgb(kFrameBytes);
   bool haveRgb = false;
+  FfmpegProcess* current = nullptr;
   for (;;) {
     Entry entry;
     {
       std::unique_lock lock(mutex_);
-      work_.wait(lock, [&] { return aborting_ || closing_ || !queue_.empty(); });
-      if (aborting_ || queue_.empty()) break;
-      entry = std::move(queue_.front());
-      queue_.pop_front();
-      if (entry.Frame) --inMemory_;
+      work_.wait(lock, [&] { return aborting_ || closing_ || !lane.Queue.empty(); });
+      if (aborting_ || lane.Queue.empty()) break;
+      entry = std::move(lane.Queue.front());
+      lane.Queue.pop_front();
+      if (entry.Frame) --lane.InMemory;
     }
     room_.notify_all();
     if (settings_.Stop.Pending()) break;
@@ -404,8 +385,8 @@ void VideoSink::Write() {
       if (frame == nullptr) {
         const ssize_t n = pread(spill_, &spilled, sizeof spilled, entry.SpilledAt);
         std::lock_guard lock(mutex_);
+        // The file read to its end starts again, and gives its space back.
         if (--spilled_ == 0) {
-          // The file was read to its end: start it again, and give its space back.
           spillEnd_ = 0;
           if (ftruncate(spill_, 0) != 0) {
           }
@@ -427,55 +408,46 @@ void VideoSink::Write() {
       haveRgb = true;
     }
     if (!haveRgb) continue;
-    if (!Send(rgb)) break;
+    FfmpegProcess* process = nullptr;
+    try {
+      process = ProcessFor(entry.Segment);
+    } catch (const std::exception& e) {
+      std::lock_guard lock(mutex_);
+      if (writerError_.empty()) writerError_ = e.what();
+      break;
+    }
+    // A new segment of this lane: the one before it finishes on its own.
+    if (current != nullptr && current != process) current->EndInput();
+    current = process;
+    std::string error;
+    if (!process->Send(rgb.data(), rgb.size(), settings_.Stop, wake_[0], Aborting, this, error)) {
+      if (!settings_.Stop.Pending() && !Aborting(this)) {
+        std::lock_guard lock(mutex_);
+        if (writerError_.empty()) {
+          writerError_ = error.empty()
+                             ? "ffmpeg stopped while recording " + settings_.Path
+                             : "cannot send frames to ffmpeg for " + settings_.Path + ": " + error;
+        }
+      }
+      break;
+    }
     {
       std::lock_guard lock(mutex_);
       ++sent_;
+      ++segments_[entry.Segment].Sent;
     }
     room_.notify_all();
   }
   // The end of its input is what tells ffmpeg to finish the file.
-  CloseFd(input_);
+  if (current != nullptr) current->EndInput();
   {
     std::lock_guard lock(mutex_);
-    writerDone_ = true;
+    lane.Done = true;
+    // A lane that stopped takes the others with it: the segments must run on unbroken.
+    if (!writerError_.empty()) aborting_ = true;
   }
+  work_.notify_all();
   room_.notify_all();
-}
-
-// False when the frame could not go: ffmpeg gone (writerError_ says why), or the writer
-// was stopped.
-bool VideoSink::Send(const std::vector<std::uint8_t>& frame) {
-  std::size_t done = 0;
-  std::int64_t deadline = -1;  // once stopped, the frame begun may still be finished
-  while (done < frame.size()) {
-    const ssize_t n = write(input_, frame.data() + done, frame.size() - done);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN) {
-      const int error = errno;
-      std::lock_guard lock(mutex_);
-      writerError_ = error == EPIPE ? "ffmpeg stopped while recording " + settings_.Path
-                                    : "cannot send frames to ffmpeg for " + settings_.Path + ": " +
-                                          std::strerror(error);
-      return false;
-    }
-    bool stopped = settings_.Stop.Pending();
-    if (!stopped) {
-      std::lock_guard lock(mutex_);
-      stopped = aborting_;
-    }
-    if (stopped && deadline < 0) deadline = NowMs() + kLastFrameMs;
-    if (stopped && (done == 0 || NowMs() >= deadline)) return false;
-    pollfd waits[3] = {{input_, POLLOUT, 0}, {wake_[0], POLLIN, 0}, {settings_.Stop.Fd, POLLIN, 0}};
-    const int timeout =
-        stopped ? static_cast<int>(std::max<std::int64_t>(0, deadline - NowMs())) : -1;
-    poll(waits, stopped ? 1 : 3, timeout);
-  }
-  return true;
 }
 
 void VideoSink::Abort() {
@@ -489,8 +461,20 @@ void VideoSink::Abort() {
     ssize_t ignored = write(wake_[1], &byte, 1);
     (void)ignored;
   }
-  if (writer_.joinable()) writer_.join();
-  CloseFd(input_);
+  for (auto& lane : lanes_) {
+    if (lane->Writer.joinable()) lane->Writer.join();
+  }
+}
+
+// Every ffmpeg's input ended; each reaped, within the grace when hurried.
+void VideoSink::EndAll(bool hurry) {
+  std::vector<FfmpegProcess*> processes;
+  for (Segment& s : segments_) {
+    if (!s.Process) continue;
+    s.Process->EndInput();
+    processes.push_back(s.Process.get());
+  }
+  WaitForAll(processes, hurry, settings_.Stop);
 }
 
 void VideoSink::Close() {
@@ -503,7 +487,10 @@ void VideoSink::Close() {
     work_.notify_all();
     const std::uint64_t total = queuedTotal_;
     const bool tell = settings_.Draining && sent_ < total;
-    while (!writerDone_) {
+    auto done = [&] {
+      return std::all_of(lanes_.begin(), lanes_.end(), [](const auto& l) { return l->Done; });
+    };
+    while (!done()) {
       room_.wait_for(lock, std::chrono::milliseconds(100));
       if (tell) {
         const std::uint64_t sent = sent_;
@@ -523,93 +510,95 @@ void VideoSink::Close() {
     }
   }
   Abort();
-  const std::string failure = Settle(WaitForFfmpeg(hurry));
-  if (!failure.empty() && !settings_.Stop.Pending()) ThrowOnce(failure);
+  EndAll(hurry);
+  hurry = hurry || settings_.Stop.Pending();
+  const std::string failure = Settle(hurry);
+  if (!failure.empty() && !hurry) ThrowOnce(failure);
 }
 
-int VideoSink::WaitForFfmpeg(bool hurry) {
-  if (child_ <= 0) return -1;
-  int status = 0;
-  auto reaped = [&] {
-    pid_t r;
-    do {
-      r = waitpid(child_, &status, WNOHANG);
-    } while (r < 0 && errno == EINTR);
-    return r == child_ || r < 0;
-  };
-  auto waitUntil = [&](std::int64_t deadline) {
-    for (;;) {
-      if (reaped()) return true;
-      if (!hurry && settings_.Stop.Pending()) {
-        hurry = true;
-        deadline = NowMs() + kFinishGraceMs;
+std::string VideoSink::Settle(bool hurry) {
+  std::string failure = writerError_;
+  std::uint64_t frames = 0;
+  // The segments that make a video without a gap: all whole, the last one maybe ended
+  // early by the interrupt.
+  std::size_t count = 0;
+  while (count < segments_.size()) {
+    const Segment& s = segments_[count];
+    if (!s.Process) break;
+    const std::string said = s.Process->LastMessage();
+    const int status = s.Process->Status();
+    // At its log level ffmpeg speaks only of errors, and some (the trailer on a full
+    // disk) still leave it exiting with 0: whatever it said is a failure.
+    if (!Succeeded(status) || !said.empty()) {
+      if (failure.empty() || failure.rfind("ffmpeg stopped", 0) == 0) {
+        failure = "ffmpeg failed to record " + settings_.Path;
+        if (!said.empty()) failure += ": " + said;
+        if (!Succeeded(status)) failure += " (" + DescribeStatus(status) + ")";
       }
-      if (hurry && NowMs() >= deadline) return false;
-      pollfd p{hurry ? -1 : settings_.Stop.Fd, POLLIN, 0};
-      poll(&p, 1, kReapPollMs);
+      break;
     }
-  };
-  bool done = waitUntil(NowMs() + kFinishGraceMs);
-  // The whole group: what ffmpeg (or a script in its place) started goes with it.
-  if (!done) {
-    kill(-child_, SIGTERM);
-    done = waitUntil(NowMs() + kTerminateGraceMs);
+    if (s.Sent == 0) break;
+    frames += s.Sent;
+    ++count;
+    // The interrupt ended it early: nothing after it follows on.
+    if (s.Sent < s.Frames) break;
   }
-  if (!done) {
-    kill(-child_, SIGKILL);
-    while (waitpid(child_, &status, 0) < 0 && errno == EINTR) {
-    }
+  // Not a frame lost, unless the interrupt came.
+  if (!hurry && failure.empty() && frames < queuedTotal_) {
+    failure = "ffmpeg failed to record " + settings_.Path;
   }
-  child_ = -1;
-  return status;
-}
-
-std::string VideoSink::Settle(int status) {
-  std::string failure;
-  std::uint64_t sent = 0;
-  {
-    std::lock_guard lock(mutex_);
-    failure = writerError_;
-    sent = sent_;
-  }
-  // At its log level ffmpeg speaks only of errors, and some (the trailer on a full disk)
-  // still leave it exiting with 0: whatever it said is a failure.
-  const std::string said = LastMessage();
-  if (!Succeeded(status) || !said.empty()) {
-    if (failure.empty()) failure = "ffmpeg failed to record " + settings_.Path;
-    if (!said.empty()) failure += ": " + said;
-    if (!Succeeded(status)) failure += " (" + DescribeStatus(status) + ")";
-  }
+  if (hurry && frames > 0) failure.clear();
+  // A video of no frame at all (a signal at once) is no video.
+  if (failure.empty() && frames > 0 && segmented_) failure = Join(count, hurry);
   if (renames_) {
-    // A video of no frame at all (a signal at once) is no video.
-    if (failure.empty() && sent == 0) {
-      unlink(output_.c_str());
-      return failure;
-    }
-    if (failure.empty()) {
+    if (failure.empty() && frames > 0) {
       if (chmod(output_.c_str(), mode_) != 0 ||
           std::rename(output_.c_str(), settings_.Path.c_str()) != 0) {
         failure = "cannot write video " + settings_.Path + ": " + std::strerror(errno);
       }
     }
-    if (!failure.empty()) unlink(output_.c_str());
+    if (!failure.empty() || frames == 0) unlink(output_.c_str());
   }
+  Clean();
   return failure;
 }
 
-// ffmpeg's last line, which says why it failed.
-std::string VideoSink::LastMessage() {
-  if (messages_ < 0) return {};
-  const off_t size = lseek(messages_, 0, SEEK_END);
-  if (size <= 0) return {};
-  const off_t from = std::max<off_t>(0, size - static_cast<off_t>(kMessageBytes));
-  std::string text(static_cast<std::size_t>(size - from), '\0');
-  const ssize_t n = pread(messages_, text.data(), text.size(), from);
-  text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
-    text.pop_back();
-  const std::size_t start = text.find_last_of("\r\n");
-  return start == std::string::npos ? text : text.substr(start + 1);
+// The segments joined into the video; the failure, if any.
+std::string VideoSink::Join(std::size_t count, bool hurry) {
+  const std::string list = parts_ + "/segments.txt";
+  {
+    std::ofstream out(list);
+    for (std::size_t i = 0; i < count; ++i) {
+      std::string quoted;
+      for (char c : segments_[i].File)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+      out << "file '" << quoted << "'\n";
+    }
+    if (!out) return "cannot write video " + settings_.Path + ": cannot list its segments";
+  }
+  try {
+    FfmpegProcess join(JoinArguments(settings_, list, output_), false);
+    WaitForAll({&join}, hurry, settings_.Stop, hurry ? kHurriedJoinMs : -1);
+    const std::string said = join.LastMessage();
+    if (!Succeeded(join.Status()) || !said.empty()) {
+      std::string failure = "ffmpeg failed to join the segments of " + settings_.Path;
+      if (!said.empty()) failure += ": " + said;
+      if (!Succeeded(join.Status())) failure += " (" + DescribeStatus(join.Status()) + ")";
+      return failure;
+    }
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return {};
+}
+
+// The segments go once joined or given up; so does their folder.
+void VideoSink::Clean() {
+  for (Segment& s : segments_) s.Process.reset();
+  if (parts_.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(parts_, ignored);
+  parts_.clear();
 }
 
 void VideoSink::ThrowOnce(const std::string& message) {

@@ -2,12 +2,14 @@
 // Every refresh piped into ffmpeg as a raw RGB frame, 70 to the second of display time, so
 // a recording keeps the demo's timing whatever the run's own speed.
 //
-// A writer thread feeds ffmpeg from a queue of frames in their compact form (the indices
-// and the DAC). Headless the queue is short and the demo waits for room in it; in the
-// window the demo never waits: what the encoder has not taken yet waits in memory, and past
-// a bound in a file beside the video, and is encoded when Close comes. The video is written
-// under a temporary name beside its own and renamed once ffmpeg has finished it well, so
-// the name holds a whole video or none.
+// Writer threads feed ffmpeg from queues of frames in their compact form (the indices and
+// the DAC). In the window the demo never waits: one ffmpeg at its real-time settings takes
+// the frames, what it has not taken yet waits in memory, past a bound in a file beside the
+// video, and is encoded when Close comes. Headless the demo waits for room, and the video
+// is cut into segments of a few seconds that several ffmpeg processes encode at once (one
+// encoder cannot use many cores on pictures this small), joined at the end without being
+// encoded again. The video is written under a temporary name beside its own and renamed
+// once ffmpeg has finished it well, so the name holds a whole video or none.
 
 #include <sys/types.h>
 
@@ -24,6 +26,8 @@
 #include "machine/FrameSink.h"
 #include "output/Interrupt.h"
 
+class FfmpegProcess;
+
 struct VideoSettings {
   std::string Path;  // .mp4 .webm .mkv .gif, in any case
   int Width = 960;   // see WindowSizeFor
@@ -32,7 +36,11 @@ struct VideoSettings {
   // Recording while the window plays: the demo never waits for the encoder, which runs
   // at its real-time settings.
   bool Live = false;
-  int Threads = 0;  // ffmpeg's threads; 0 leaves them to it
+  int Threads = 0;  // ffmpeg's threads in all; 0 leaves them to it
+  // Headless: ffmpeg processes encoding segments at once (0: from the cores; a GIF, which
+  // is one stream, always has one), and the frames of a segment (0: three seconds).
+  int Lanes = 0;
+  std::size_t SegmentFrames = 0;
   // Frames held in memory for the encoder; 0 for the mode's own bound.
   std::size_t QueueLimit = 0;
   // Ends any wait at once; Close then keeps what ffmpeg can finish within a grace.
@@ -44,6 +52,9 @@ struct VideoSettings {
 
 // ffmpeg's command line for writing `output` in the container that settings.Path names.
 std::vector<std::string> FfmpegArguments(const VideoSettings& settings, const std::string& output);
+// ffmpeg's command line for joining the segments that `list` names into `output`.
+std::vector<std::string> JoinArguments(const VideoSettings& settings, const std::string& list,
+                                       const std::string& output);
 
 class VideoSink : public FrameSink {
  public:
@@ -73,6 +84,8 @@ class VideoSink : public FrameSink {
   // The frames not yet sent to ffmpeg, and the most that waited at once.
   std::uint64_t Queued();
   std::uint64_t MostQueued();
+  // The ffmpeg processes that encode at once: more than one for a segmented video.
+  int Lanes() const { return static_cast<int>(lanes_.size()); }
 
  private:
   struct CompactFrame {
@@ -83,36 +96,50 @@ class VideoSink : public FrameSink {
     std::unique_ptr<CompactFrame> Frame;  // null when spilled or a repeat
     long long SpilledAt = -1;
     bool Repeat = false;  // the frame before it once more
+    std::size_t Segment = 0;
+  };
+  struct Segment {
+    std::unique_ptr<FfmpegProcess> Process;
+    std::string File;
+    std::uint64_t Frames = 0;  // queued for it
+    std::uint64_t Sent = 0;
+  };
+  struct Lane {
+    std::deque<Entry> Queue;
+    std::size_t InMemory = 0;
+    bool Done = false;
+    std::thread Writer;
   };
 
-  void Start();
+  void Prepare();
   void Queue(Entry entry, const Surface* screen, const Dac* dac);
   void Spill(Entry& entry, const Surface& screen, const Dac& dac);
-  void Write();
-  bool Send(const std::vector<std::uint8_t>& frame);
+  void Write(Lane& lane);
+  // The process of a segment, started when its first frame comes.
+  FfmpegProcess* ProcessFor(std::size_t segment);
+  static bool Aborting(void* sink);
   void Abort();
-  // Reaps ffmpeg; a hurried wait (or one the interrupt hurries) gives it its grace, then
-  // terminates it, then kills it. Its wait status.
-  int WaitForFfmpeg(bool hurry);
+  void EndAll(bool hurry);
   // The video under its name, or nothing left behind; the failure, if any.
-  std::string Settle(int status);
-  std::string LastMessage();
+  std::string Settle(bool hurry);
+  std::string Join(std::size_t count, bool hurry);
+  void Clean();
   void ThrowOnce(const std::string& message);
 
   VideoSettings settings_;
-  std::string output_;  // what ffmpeg writes: a temporary name, or the path itself
+  std::string output_;  // what the video is written to: a temporary name, or the path
   bool renames_ = false;
+  bool segmented_ = false;
+  std::string parts_;  // the segments' folder
   mode_t mode_ = 0644;
-  pid_t child_ = -1;
-  int input_ = -1;     // ffmpeg's standard input; the writer's once it runs
-  int messages_ = -1;  // ffmpeg's standard error, kept in memory
   int wake_[2] = {-1, -1};
 
   std::mutex mutex_;
-  std::condition_variable work_;  // for the writer: a frame, the end, or the abort
-  std::condition_variable room_;  // for the demo: room, progress, or the writer's end
-  std::deque<Entry> queue_;
-  std::size_t inMemory_ = 0;
+  std::condition_variable work_;  // for the writers: a frame, the end, or the abort
+  std::condition_variable room_;  // for the demo: room, progress, or a writer's end
+  std::vector<std::unique_ptr<Lane>> lanes_;
+  std::deque<Segment> segments_;
+  std::size_t segmentFrames_ = 0;
   std::size_t memoryLimit_ = 0;
   int spill_ = -1;
   long long spillEnd_ = 0;
@@ -122,12 +149,12 @@ class VideoSink : public FrameSink {
   std::uint64_t mostQueued_ = 0;
   bool closing_ = false;
   bool aborting_ = false;
-  bool writerDone_ = false;
   std::string writerError_;
-  std::thread writer_;
 
   bool haveFrame_ = false;
   std::uint64_t lastIndex_ = 0;
+  Surface lastScreen_;
+  Dac lastDac_;
   bool closed_ = false;
   bool reported_ = false;
 };
