@@ -562,4 +562,24 @@ TEST_F(VideoSinkTest, ASegmentThatFailsFailsTheVideoAndLeavesNothing) {
   unsetenv("FAIL_ON");
 }
 
+TEST_F(VideoSinkTest, AfterTheInterruptTheSegmentsFinishedMakeTheVideo) {
+  StandIn(kSegmenting);
+  setenv("FAIL_ON", "nothing", 1);
+  VideoSettings settings = Settings("kept.webm");
+  settings.Lanes = 3;
+  settings.SegmentFrames = 4;
+  VideoSink sink(settings);
+  for (std::uint64_t n = 0; n < 10; ++n) {
+    sink.Refresh(n, 0, Filled(static_cast<std::uint8_t>(n)), Distinct());
+  }
+  while (sink.Queued() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  RaiseInterrupt();
+  EXPECT_NO_THROW(sink.Close());
+  const std::string bytes = Slurp(settings.Path);
+  ASSERT_EQ(bytes.size(), 10 * kFrame);
+  EXPECT_TRUE(bytes.compare(9 * kFrame, kFrame, Rgb(Filled(9), Distinct())) == 0);
+  EXPECT_EQ(Names(out_), std::vector<std::string>{"kept.webm"});
+  unsetenv("FAIL_ON");
+}
+
 }  // namespace
