@@ -137,6 +137,7 @@ FfmpegProcess::FfmpegProcess(const std::vector<std::string>& args, bool input) {
   // Said on both sides of the fork, so that the group exists before either side goes on.
   setpgid(pid, pid);
   pid_ = pid;
+  group_ = pid;
   input_ = frames[1];
   // The writer waits in poll, where the interrupt ends the wait.
   if (input_ >= 0) fcntl(input_, F_SETFL, fcntl(input_, F_GETFL) | O_NONBLOCK);
@@ -211,11 +212,11 @@ bool FfmpegProcess::Ended() {
 
 // The whole group: what ffmpeg (or a script in its place) started goes with it.
 void FfmpegProcess::Terminate() {
-  if (pid_ > 0) kill(-pid_, SIGTERM);
+  if (group_ > 0) kill(-group_, SIGTERM);
 }
 
 void FfmpegProcess::Kill() {
-  if (pid_ > 0) kill(-pid_, SIGKILL);
+  if (group_ > 0) kill(-group_, SIGKILL);
 }
 
 std::string FfmpegProcess::LastMessage() const {
@@ -254,7 +255,8 @@ void WaitForAll(const std::vector<FfmpegProcess*>& processes, bool hurry, const 
   };
   if (waitUntil(NowMs() + grace)) return;
   for (FfmpegProcess* p : processes) p->Terminate();
-  if (waitUntil(NowMs() + kTerminateGraceMs)) return;
+  const bool ended = waitUntil(NowMs() + kTerminateGraceMs);
+  // What is left of each group after SIGTERM goes now, whether ffmpeg itself ended or not.
   for (FfmpegProcess* p : processes) p->Kill();
-  waitUntil(NowMs() + 1000);
+  if (!ended) waitUntil(NowMs() + 1000);
 }

@@ -36,7 +36,8 @@ class FfmpegProcess {
   bool Ended();
   // Its wait status once Ended.
   int Status() const { return status_; }
-  // SIGTERM, then SIGKILL, to its group.
+  // SIGTERM, then SIGKILL, to its group, which outlives ffmpeg itself when a script
+  // stands in for it.
   void Terminate();
   void Kill();
   // Its last line, which says why it failed; empty when it said nothing.
@@ -44,6 +45,7 @@ class FfmpegProcess {
 
  private:
   pid_t pid_ = -1;
+  pid_t group_ = -1;
   int input_ = -1;
   int messages_ = -1;
   int status_ = -1;

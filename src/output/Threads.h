@@ -13,7 +13,11 @@ std::thread StartWorker(F&& body) {
   sigset_t all, old;
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &old);
-  std::thread worker(std::forward<F>(body));
-  pthread_sigmask(SIG_SETMASK, &old, nullptr);
-  return worker;
+  // The new thread takes the mask it is started with; this one gets its own back, even when
+  // no thread could be started.
+  struct Restore {
+    sigset_t* Mask;
+    ~Restore() { pthread_sigmask(SIG_SETMASK, Mask, nullptr); }
+  } restore{&old};
+  return std::thread(std::forward<F>(body));
 }

@@ -81,7 +81,7 @@ std::vector<std::string> EncoderArguments(const std::string& ext, int width, int
             "-c:v",     "libx264",
             "-pix_fmt", ext == ".mp4" ? "yuv420p" : "yuv444p",
             "-preset",  live ? "ultrafast" : "veryfast",
-            "-crf",     "21"};
+            "-crf",     "20"};
   }
   args.insert(args.end(), colours.begin(), colours.end());
   return args;
