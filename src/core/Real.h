@@ -37,20 +37,22 @@ inline double RoundToRealFull(Ext value) {
 // and cut them off; a carry out of the top makes the next power of two. Out of the range
 // where that stays a stored real, the full rule.
 inline double RoundToRealSoft(SoftExt value) {
-  const int exponent = (value.SignExponent() & 0x7fff) - softext::kBias;
   std::uint64_t m = value.Significand();
+  // Zeros, frequent, go through as 1 and are masked back to +0 at the end.
+  const std::uint64_t nonzero = m != 0 ? ~std::uint64_t{0} : 0;
+  const int exponent =
+      ((value.SignExponent() & 0x7fff) - softext::kBias) & static_cast<int>(nonzero);
   if (exponent < -128 || exponent > 125) [[unlikely]] {
-    return m == 0 ? 0.0 : RoundToRealParts({m, value.SignExponent()});
+    return RoundToRealParts({m, value.SignExponent()});
   }
-  int e = exponent;
   m += std::uint64_t{1} << 23;
-  if (m < (std::uint64_t{1} << 23)) {
-    m = softext::kTop;
-    ++e;
-  }
+  const std::uint64_t carry = m < (std::uint64_t{1} << 23) ? 1 : 0;
+  m |= carry << 63;
   const std::uint64_t sign = static_cast<std::uint64_t>(value.SignExponent() & 0x8000) << 48;
-  return std::bit_cast<double>(sign | (static_cast<std::uint64_t>(e + 1023) << 52) |
-                               ((m >> 11) & 0x000fffffffffe000));
+  const std::uint64_t bits =
+      sign | (static_cast<std::uint64_t>(exponent + 1023 + static_cast<int>(carry)) << 52) |
+      ((m >> 11) & 0x000fffffffffe000);
+  return std::bit_cast<double>(bits & nonzero);
 }
 
 #if FRANT_EXT_IS_SOFT

@@ -18,6 +18,17 @@
 
 class SoftExt;
 
+// The operations' fast paths are inlined wherever they are used, their rare cases (zeros,
+// denormals, infinities, NaNs) are kept out of the way: the demo's inner loops are made
+// of these operations.
+#if defined(__GNUC__)
+#define SOFTEXT_INLINE [[gnu::always_inline]] inline
+#define SOFTEXT_RARE [[gnu::noinline, gnu::cold]]
+#else
+#define SOFTEXT_INLINE inline
+#define SOFTEXT_RARE
+#endif
+
 namespace softext {
 
 constexpr int kBias = 16383;
@@ -117,30 +128,40 @@ class SoftExt {
     se_ = static_cast<std::uint16_t>(se_ | (softext::kBias + 63 - shift));
   }
 
-  // Every double is exact; a signalling NaN comes in quiet, as the x87's load makes it.
+  // Every double is exact.
+  // Normal values and zeros, the stored reals, without a branch; the rest apart.
   constexpr SoftExt(double value) {  // NOLINT
     const auto bits = std::bit_cast<std::uint64_t>(value);
     const auto sign = static_cast<std::uint16_t>((bits >> 48) & 0x8000);
     const int exponent = static_cast<int>((bits >> 52) & 0x7ff);
     const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
-    se_ = sign;
-    if (exponent == 0x7ff) {
-      sig_ = softext::kTop | (fraction << 11) | (fraction != 0 ? softext::kQuiet : 0);
-      se_ = static_cast<std::uint16_t>(sign | softext::kInfExponent);
-    } else if (exponent != 0) {
-      sig_ = softext::kTop | (fraction << 11);
-      se_ = static_cast<std::uint16_t>(sign | (exponent - 1023 + softext::kBias));
-    } else if (fraction != 0) {
-      const int shift = std::countl_zero(fraction);
-      sig_ = fraction << shift;
-      se_ = static_cast<std::uint16_t>(sign | (63 - shift - 1074 + softext::kBias));
+    if (static_cast<unsigned>(exponent - 1) >= 0x7fe && (exponent != 0 || fraction != 0))
+        [[unlikely]] {
+      *this = FromOddDouble(sign, exponent, fraction);
+      return;
     }
+    const std::uint64_t normal = exponent != 0 ? 1 : 0;
+    sig_ = (normal << 63) | (fraction << 11);
+    se_ = static_cast<std::uint16_t>(sign | ((exponent - 1023 + softext::kBias) & (0 - normal)));
   }
   constexpr SoftExt(float value) : SoftExt(static_cast<double>(value)) {}  // NOLINT
 
   // On most processors this is not the x87 format and the conversion would round, so a
   // decimal constant is written with the _x87 suffix instead (core/Ext.h).
   SoftExt(long double) = delete;
+
+  // Infinities, NaNs (a signalling one comes in quiet, as the x87's load makes it) and
+  // denormal doubles, which the extended format holds as normal values.
+  SOFTEXT_RARE static constexpr SoftExt FromOddDouble(std::uint16_t sign, int exponent,
+                                                      std::uint64_t fraction) {
+    if (exponent == 0x7ff) {
+      return FromBits(softext::kTop | (fraction << 11) | (fraction != 0 ? softext::kQuiet : 0),
+                      static_cast<std::uint16_t>(sign | softext::kInfExponent));
+    }
+    const int shift = std::countl_zero(fraction);
+    return FromBits(fraction << shift,
+                    static_cast<std::uint16_t>(sign | (63 - shift - 1074 + softext::kBias)));
+  }
 
   static constexpr SoftExt FromBits(std::uint64_t significand, std::uint16_t signExponent) {
     SoftExt v;
@@ -182,7 +203,8 @@ constexpr SoftExt IndefiniteNaN() {
 
 // Below the smallest normal: the significand shifted down to exponent 1, rounded there,
 // once. A carry into the integer bit makes the smallest normal.
-constexpr SoftExt PackTiny(std::uint16_t sign, int biased, std::uint64_t hi, std::uint64_t lo) {
+SOFTEXT_RARE constexpr SoftExt PackTiny(std::uint16_t sign, int biased, std::uint64_t hi,
+                                        std::uint64_t lo) {
   const int shift = 1 - biased;
   if (shift >= 128) {
     lo = (hi | lo) != 0 ? 1 : 0;
@@ -204,17 +226,19 @@ constexpr SoftExt PackTiny(std::uint16_t sign, int biased, std::uint64_t hi, std
 // The one rounding of every operation. hi holds the 64 leading bits (its top bit set),
 // biased is the exponent of that top bit, and lo the bits below with anything further
 // down ORed into its lowest bit, which keeps ties exact and everything else off them.
-constexpr SoftExt Pack(bool negative, int biased, std::uint64_t hi, std::uint64_t lo) {
+SOFTEXT_INLINE constexpr SoftExt Pack(bool negative, int biased, std::uint64_t hi,
+                                      std::uint64_t lo) {
   const std::uint16_t sign = negative ? 0x8000 : 0;
   if (biased <= 0) [[unlikely]] {
     return PackTiny(sign, biased, hi, lo);
   }
-  if (lo > kTop || (lo == kTop && (hi & 1) != 0)) {
-    if (++hi == 0) {
-      hi = kTop;
-      ++biased;
-    }
-  }
+  // Up past the half, or on it to an even significand; a carry out of the top makes the
+  // next power of two, whose significand is the top bit alone.
+  const std::uint64_t up = (lo > kTop ? 1 : 0) | (lo == kTop ? hi & 1 : 0);
+  hi += up;
+  const std::uint64_t carry = hi < up ? 1 : 0;
+  hi |= carry << 63;
+  biased += static_cast<int>(carry);
   if (biased >= kInfExponent) [[unlikely]] {
     return SoftExt::FromBits(kTop, static_cast<std::uint16_t>(sign | kInfExponent));
   }
@@ -229,7 +253,7 @@ struct Unpacked {
   std::uint64_t Significand;
 };
 
-constexpr Unpacked Unpack(SoftExt v) {
+SOFTEXT_INLINE constexpr Unpacked Unpack(SoftExt v) {
   std::uint64_t m = v.Significand();
   int e = v.BiasedExponent();
   if (e == 0) {
@@ -253,7 +277,7 @@ constexpr bool IsSpecial(SoftExt v) {
 
 // An operation on a NaN returns it, quiet. Of two NaNs a quiet one wins over a signalling
 // one, and between two of a kind the larger significand.
-constexpr SoftExt PropagateNaN(SoftExt a, SoftExt b) {
+SOFTEXT_RARE constexpr SoftExt PropagateNaN(SoftExt a, SoftExt b) {
   SoftExt r = a.IsNaN() ? a : b;
   if (a.IsNaN() && b.IsNaN()) {
     const bool aQuiet = (a.Significand() & kQuiet) != 0;
@@ -267,59 +291,60 @@ constexpr SoftExt PropagateNaN(SoftExt a, SoftExt b) {
   return SoftExt::FromBits(r.Significand() | kQuiet, r.SignExponent());
 }
 
-constexpr SoftExt AddFinite(Unpacked a, Unpacked b) {
-  if (a.Biased < b.Biased || (a.Biased == b.Biased && a.Significand < b.Significand)) {
-    const Unpacked t = a;
-    a = b;
-    b = t;
-  }
-  // The smaller operand aligned under the larger, its lost bits kept as one sticky bit.
-  const int d = a.Biased - b.Biased;
-  const std::uint64_t mb = b.Significand;
-  std::uint64_t bHi = mb, bLo = 0;
+// The smaller operand's significand shifted d >= 64 places down: nothing is left above
+// the top word, and what falls off the bottom is kept as one sticky bit.
+SOFTEXT_RARE constexpr void AlignFar(int d, std::uint64_t m, std::uint64_t& hi, std::uint64_t& lo) {
+  hi = 0;
   if (d >= 128) {
-    bHi = 0;
-    bLo = 1;
-  } else if (d > 64) {
-    bHi = 0;
-    bLo = (mb >> (d - 64)) | ((mb << (128 - d)) != 0 ? 1 : 0);
+    lo = 1;
   } else if (d == 64) {
-    bHi = 0;
-    bLo = mb;
-  } else if (d > 0) {
-    bHi = mb >> d;
-    bLo = mb << (64 - d);
-  }
-  int e = a.Biased;
-  std::uint64_t hi, lo;
-  if (a.Negative == b.Negative) {
-    hi = a.Significand + bHi;
-    lo = bLo;
-    if (hi < bHi) {  // carried out: one place down, the lost bit kept sticky
-      lo = (lo >> 1) | (lo & 1) | (hi << 63);
-      hi = (hi >> 1) | kTop;
-      ++e;
-    }
+    lo = m;
   } else {
-    lo = 0 - bLo;
-    hi = a.Significand - bHi - (bLo != 0 ? 1 : 0);
-    if (hi == 0 && lo == 0) return SoftExt();  // exact cancellation gives +0
-    if (hi == 0) {
-      hi = lo;
-      lo = 0;
-      e -= 64;
-    }
-    const int shift = std::countl_zero(hi);
-    if (shift != 0) {
-      hi = (hi << shift) | (lo >> (64 - shift));
-      lo <<= shift;
-      e -= shift;
-    }
+    lo = (m >> (d - 64)) | ((m << (128 - d)) != 0 ? 1 : 0);
   }
-  return Pack(a.Negative, e, hi, lo);
 }
 
-constexpr SoftExt AddSpecial(SoftExt a, SoftExt b) {
+SOFTEXT_INLINE constexpr SoftExt AddFinite(Unpacked a, Unpacked b) {
+  // The larger magnitude first. Selected rather than branched on, as is most of what
+  // follows: the demo's operands come in every order and sign.
+  const bool swap = a.Biased < b.Biased || (a.Biased == b.Biased && a.Significand < b.Significand);
+  const Unpacked big = swap ? b : a, small = swap ? a : b;
+  // The smaller operand aligned under the larger.
+  const int d = big.Biased - small.Biased;
+  const std::uint64_t mb = small.Significand;
+  std::uint64_t bHi = 0, bLo = 0;
+  if (d < 64) [[likely]] {
+    bHi = mb >> d;
+    bLo = d == 0 ? 0 : mb << (64 - d);
+  } else {
+    AlignFar(d, mb, bHi, bLo);
+  }
+  const std::uint64_t ma = big.Significand;
+  if (big.Negative == small.Negative) {
+    // A carry out of the top: one place down, the lost bit kept sticky.
+    const std::uint64_t sum = ma + bHi;
+    const std::uint64_t carry = sum < bHi ? 1 : 0;
+    const std::uint64_t hi = (sum >> carry) | (carry << 63);
+    const std::uint64_t lo = carry != 0 ? (bLo >> 1) | (bLo & 1) | (sum << 63) : bLo;
+    return Pack(big.Negative, big.Biased + static_cast<int>(carry), hi, lo);
+  }
+  std::uint64_t lo = 0 - bLo;
+  std::uint64_t hi = ma - bHi - (bLo != 0 ? 1 : 0);
+  int e = big.Biased;
+  if (hi == 0) [[unlikely]] {       // cancelled through the whole top word
+    if (lo == 0) return SoftExt();  // exact cancellation gives +0
+    hi = lo;
+    lo = 0;
+    e -= 64;
+  }
+  // Cancelled at the top: shifted back up.
+  const int shift = std::countl_zero(hi);
+  hi = (hi << shift) | ((lo >> 1) >> (63 - shift));
+  lo <<= shift;
+  return Pack(big.Negative, e - shift, hi, lo);
+}
+
+SOFTEXT_RARE constexpr SoftExt AddSpecial(SoftExt a, SoftExt b) {
   if (a.IsNaN() || b.IsNaN()) return PropagateNaN(a, b);
   if (IsInf(a)) {
     if (IsInf(b) && a.Negative() != b.Negative()) return IndefiniteNaN();
@@ -335,8 +360,12 @@ constexpr SoftExt AddSpecial(SoftExt a, SoftExt b) {
   return AddFinite(Unpack(a), Unpack(b));
 }
 
-constexpr SoftExt Add(SoftExt a, SoftExt b) {
+// Zeros are frequent in the demo (a fraction of 0, a colour of 0): a zero with a normal
+// value is taken at once, the other rare cases out of line.
+SOFTEXT_INLINE constexpr SoftExt Add(SoftExt a, SoftExt b) {
   if (IsSpecial(a) || IsSpecial(b)) [[unlikely]] {
+    if (IsZero(b) && !IsSpecial(a)) return a;
+    if (IsZero(a) && !IsSpecial(b)) return b;
     return AddSpecial(a, b);
   }
   return AddFinite({a.Negative(), a.BiasedExponent(), a.Significand()},
@@ -344,28 +373,28 @@ constexpr SoftExt Add(SoftExt a, SoftExt b) {
 }
 
 // a - b is a + (-b), except that a NaN b comes out with its own sign.
-constexpr SoftExt Sub(SoftExt a, SoftExt b) {
+SOFTEXT_INLINE constexpr SoftExt Sub(SoftExt a, SoftExt b) {
   const SoftExt minusB =
       SoftExt::FromBits(b.Significand(), static_cast<std::uint16_t>(b.SignExponent() ^ 0x8000));
   if (IsSpecial(a) || IsSpecial(b)) [[unlikely]] {
+    if (IsZero(b) && !IsSpecial(a)) return a;
+    if (IsZero(a) && !IsSpecial(b)) return minusB;
     return a.IsNaN() || b.IsNaN() ? PropagateNaN(a, b) : AddSpecial(a, minusB);
   }
   return AddFinite({a.Negative(), a.BiasedExponent(), a.Significand()},
                    {!b.Negative(), b.BiasedExponent(), b.Significand()});
 }
 
-constexpr SoftExt MulFinite(bool negative, Unpacked a, Unpacked b) {
-  Wide p = MulWide(a.Significand, b.Significand);
-  int e = a.Biased + b.Biased - kBias + 1;
-  if ((p.Hi >> 63) == 0) {
-    p.Hi = (p.Hi << 1) | (p.Lo >> 63);
-    p.Lo <<= 1;
-    --e;
-  }
-  return Pack(negative, e, p.Hi, p.Lo);
+SOFTEXT_INLINE constexpr SoftExt MulFinite(bool negative, Unpacked a, Unpacked b) {
+  const Wide p = MulWide(a.Significand, b.Significand);
+  // The product fills 127 or 128 bits; one place up where it fills 127. Without a branch:
+  // which it is, is as good as random.
+  const int up = static_cast<int>(1 - (p.Hi >> 63));
+  const std::uint64_t hi = (p.Hi << up) | ((p.Lo >> 63) & static_cast<std::uint64_t>(up));
+  return Pack(negative, a.Biased + b.Biased - kBias + 1 - up, hi, p.Lo << up);
 }
 
-constexpr SoftExt MulSpecial(SoftExt a, SoftExt b) {
+SOFTEXT_RARE constexpr SoftExt MulSpecial(SoftExt a, SoftExt b) {
   if (a.IsNaN() || b.IsNaN()) return PropagateNaN(a, b);
   const std::uint16_t sign = (a.SignExponent() ^ b.SignExponent()) & 0x8000;
   if (IsInf(a) || IsInf(b)) {
@@ -376,32 +405,33 @@ constexpr SoftExt MulSpecial(SoftExt a, SoftExt b) {
   return MulFinite(sign != 0, Unpack(a), Unpack(b));
 }
 
-constexpr SoftExt Mul(SoftExt a, SoftExt b) {
+SOFTEXT_INLINE constexpr SoftExt Mul(SoftExt a, SoftExt b) {
   if (IsSpecial(a) || IsSpecial(b)) [[unlikely]] {
+    if ((IsZero(a) && !IsSpecial(b)) || (IsZero(b) && !IsSpecial(a))) {
+      return SoftExt::FromBits(0, (a.SignExponent() ^ b.SignExponent()) & 0x8000);
+    }
     return MulSpecial(a, b);
   }
   return MulFinite(a.Negative() != b.Negative(), {false, a.BiasedExponent(), a.Significand()},
                    {false, b.BiasedExponent(), b.Significand()});
 }
 
-constexpr SoftExt DivFinite(bool negative, Unpacked a, Unpacked b) {
+SOFTEXT_INLINE constexpr SoftExt DivFinite(bool negative, Unpacked a, Unpacked b) {
   const std::uint64_t ma = a.Significand, mb = b.Significand;
-  std::uint64_t rem = 0, q = 0;
-  int e = a.Biased - b.Biased + kBias;
-  // The quotient of the significands shifted so that it fills 64 bits.
-  if (ma >= mb) {
-    q = DivWide(ma >> 1, ma << 63, mb, rem);
-  } else {
-    q = DivWide(ma, 0, mb, rem);
-    --e;
-  }
-  // The remainder against half the divisor says where the rest of the quotient lies.
-  std::uint64_t lo = 0;
-  if (rem != 0) lo = rem > mb - rem ? kTop | 1 : rem == mb - rem ? kTop : 1;
-  return Pack(negative, e, q, lo);
+  // The quotient of the significands shifted so that it fills 64 bits: ma 2^63 / mb where
+  // ma >= mb, ma 2^64 / mb where not.
+  const int whole = ma >= mb ? 1 : 0;
+  std::uint64_t rem = 0;
+  const std::uint64_t q =
+      DivWide(ma >> whole, (ma << 63) & (0 - static_cast<std::uint64_t>(whole)), mb, rem);
+  // The remainder against half the divisor says where the rest of the quotient lies:
+  // past the half, on it, or short of it but not nothing.
+  const std::uint64_t past = rem > mb - rem ? 1 : 0, half = rem == mb - rem ? 1 : 0;
+  const std::uint64_t lo = ((past | half) << 63) | ((rem != 0 ? 1 : 0) & (1 - half));
+  return Pack(negative, a.Biased - b.Biased + kBias - 1 + whole, q, lo);
 }
 
-constexpr SoftExt DivSpecial(SoftExt a, SoftExt b) {
+SOFTEXT_RARE constexpr SoftExt DivSpecial(SoftExt a, SoftExt b) {
   if (a.IsNaN() || b.IsNaN()) return PropagateNaN(a, b);
   const std::uint16_t sign = (a.SignExponent() ^ b.SignExponent()) & 0x8000;
   const SoftExt infinity = SoftExt::FromBits(kTop, static_cast<std::uint16_t>(sign | kInfExponent));
@@ -412,7 +442,7 @@ constexpr SoftExt DivSpecial(SoftExt a, SoftExt b) {
   return DivFinite(sign != 0, Unpack(a), Unpack(b));
 }
 
-constexpr SoftExt Div(SoftExt a, SoftExt b) {
+SOFTEXT_INLINE constexpr SoftExt Div(SoftExt a, SoftExt b) {
   if (IsSpecial(a) || IsSpecial(b)) [[unlikely]] {
     return DivSpecial(a, b);
   }
@@ -421,18 +451,18 @@ constexpr SoftExt Div(SoftExt a, SoftExt b) {
 }
 
 // Magnitude order of two non-NaN values: the exponent field, then the significand.
-constexpr bool MagnitudeLess(SoftExt a, SoftExt b) {
+SOFTEXT_INLINE constexpr bool MagnitudeLess(SoftExt a, SoftExt b) {
   return a.BiasedExponent() < b.BiasedExponent() ||
          (a.BiasedExponent() == b.BiasedExponent() && a.Significand() < b.Significand());
 }
 
-constexpr bool Less(SoftExt a, SoftExt b) {
+SOFTEXT_INLINE constexpr bool Less(SoftExt a, SoftExt b) {
   if (a.IsNaN() || b.IsNaN()) return false;
   if (a.Negative() != b.Negative()) return a.Negative() && !(IsZero(a) && IsZero(b));
   return a.Negative() ? MagnitudeLess(b, a) : MagnitudeLess(a, b);
 }
 
-constexpr bool Equal(SoftExt a, SoftExt b) {
+SOFTEXT_INLINE constexpr bool Equal(SoftExt a, SoftExt b) {
   if (a.IsNaN() || b.IsNaN()) return false;
   if (IsZero(a) && IsZero(b)) return true;
   return a.Significand() == b.Significand() && a.SignExponent() == b.SignExponent();
@@ -475,7 +505,7 @@ constexpr double ToDouble(SoftExt v) {
 }
 
 // Toward zero to 64 bits; a value past the range gives the integer indefinite, INT64_MIN.
-constexpr std::int64_t TruncToInt64(SoftExt v) {
+SOFTEXT_INLINE constexpr std::int64_t TruncToInt64(SoftExt v) {
   const int exponent = v.BiasedExponent() - kBias;
   if (exponent < 0) return 0;
   if (exponent > 62) return std::numeric_limits<std::int64_t>::min();
@@ -485,7 +515,7 @@ constexpr std::int64_t TruncToInt64(SoftExt v) {
 
 // To nearest, halves to even, as the x87's integer store does; out of range the integer
 // indefinite.
-constexpr std::int64_t RoundToInt64(SoftExt v) {
+SOFTEXT_INLINE constexpr std::int64_t RoundToInt64(SoftExt v) {
   const int exponent = v.BiasedExponent() - kBias;
   if (exponent < -1) return 0;  // below one half
   if (exponent > 62) return std::numeric_limits<std::int64_t>::min();
@@ -501,40 +531,40 @@ constexpr std::int64_t RoundToInt64(SoftExt v) {
 
 }  // namespace softext
 
-constexpr SoftExt operator+(SoftExt a, SoftExt b) {
+SOFTEXT_INLINE constexpr SoftExt operator+(SoftExt a, SoftExt b) {
   return softext::Add(a, b);
 }
-constexpr SoftExt operator-(SoftExt a) {
+SOFTEXT_INLINE constexpr SoftExt operator-(SoftExt a) {
   return SoftExt::FromBits(a.Significand(), static_cast<std::uint16_t>(a.SignExponent() ^ 0x8000));
 }
 constexpr SoftExt operator+(SoftExt a) {
   return a;
 }
-constexpr SoftExt operator-(SoftExt a, SoftExt b) {
+SOFTEXT_INLINE constexpr SoftExt operator-(SoftExt a, SoftExt b) {
   return softext::Sub(a, b);
 }
-constexpr SoftExt operator*(SoftExt a, SoftExt b) {
+SOFTEXT_INLINE constexpr SoftExt operator*(SoftExt a, SoftExt b) {
   return softext::Mul(a, b);
 }
-constexpr SoftExt operator/(SoftExt a, SoftExt b) {
+SOFTEXT_INLINE constexpr SoftExt operator/(SoftExt a, SoftExt b) {
   return softext::Div(a, b);
 }
-constexpr bool operator==(SoftExt a, SoftExt b) {
+SOFTEXT_INLINE constexpr bool operator==(SoftExt a, SoftExt b) {
   return softext::Equal(a, b);
 }
-constexpr bool operator!=(SoftExt a, SoftExt b) {
+SOFTEXT_INLINE constexpr bool operator!=(SoftExt a, SoftExt b) {
   return !softext::Equal(a, b);
 }
-constexpr bool operator<(SoftExt a, SoftExt b) {
+SOFTEXT_INLINE constexpr bool operator<(SoftExt a, SoftExt b) {
   return softext::Less(a, b);
 }
-constexpr bool operator>(SoftExt a, SoftExt b) {
+SOFTEXT_INLINE constexpr bool operator>(SoftExt a, SoftExt b) {
   return softext::Less(b, a);
 }
-constexpr bool operator<=(SoftExt a, SoftExt b) {
+SOFTEXT_INLINE constexpr bool operator<=(SoftExt a, SoftExt b) {
   return softext::Less(a, b) || softext::Equal(a, b);
 }
-constexpr bool operator>=(SoftExt a, SoftExt b) {
+SOFTEXT_INLINE constexpr bool operator>=(SoftExt a, SoftExt b) {
   return softext::Less(b, a) || softext::Equal(a, b);
 }
 
