@@ -14,10 +14,10 @@
 
 #include "core/SoftExt.h"
 
-// The cosine and sine of a double in double precision, the same to the last bit on every
-// processor and in every build, for the fast paths that work in doubles: the correctly
-// rounded extended value, rounded to double. The C libraries' double routines differ from
-// one another in their last bits.
+// The cosine and sine of a double in double precision, within a few units of the last
+// place and the same to the last bit on every processor and in every build, for the fast
+// paths that work in doubles (core/PortableTrig.cpp). The C libraries' double routines
+// differ from one another in their last bits.
 double PortableCos(double x);
 double PortableSin(double x);
 
