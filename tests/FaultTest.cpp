@@ -155,6 +155,11 @@ TEST(Faults, AFullDiskLeavesWholeOutputsOrNoneAndOneLine) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     if (std::string(c.option) == "--record" && ffmpeg.empty()) continue;
+#ifdef FRANT_EMULATOR_RUN
+    // qemu-user does not pass the program's ignored SIGXFSZ on to ffmpeg, which the limit
+    // then kills.
+    if (std::string(c.option) == "--record") continue;
+#endif
     TempDir temp("fault_full");
     const fs::path out = temp.Path() / c.name;
     Finished f = RunFrant({"--headless", "--quiet", "--seed", "1", "--to", "announcement",
@@ -385,6 +390,11 @@ void CheckSignalRun(const SignalRun& run, const std::string& ffmpeg) {
 }
 
 TEST(Faults, EverySignalAtAnyMomentLeavesEveryOutputWhole) {
+#ifdef FRANT_EMULATOR_RUN
+  // qemu-user takes a signal itself until the program has set its own handlers, and leaves
+  // the program's dispositions off the processes it starts: not the kernel's behaviour.
+  GTEST_SKIP() << "signals at start-up are qemu's, not the program's, under the emulator";
+#endif
   const std::string ffmpeg = VideoSink::FindFfmpeg();
   if (ffmpeg.empty()) GTEST_SKIP() << "no ffmpeg";
   const std::string ffmpegDir = fs::path(ffmpeg).parent_path().string() + ":/usr/bin:/bin";

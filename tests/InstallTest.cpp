@@ -43,7 +43,12 @@ TEST(Install, PutsBothProgramsTheManualTheDesktopEntryAndTheIconInPlace) {
   const fs::path& p = prefix.Path();
 
   for (const char* program : {"frant", "frant87"}) {
+#ifdef FRANT_EMULATOR_RUN  // a cross build: the installed program runs through the emulator
+    const RunResult version =
+        RunBinary(FRANT_EMULATOR_RUN, {(p / "bin" / program).string(), "--version"});
+#else
     const RunResult version = RunBinary((p / "bin" / program).string(), {"--version"});
+#endif
     EXPECT_EQ(version.Code, 0) << program;
     EXPECT_EQ(version.Out.rfind(std::string(program) + " ", 0), 0u) << version.Out;
   }

@@ -27,12 +27,15 @@
 #include "platform/KeyScript.h"
 #include "platform/PsfFont.h"
 #include "platform/Signals.h"
-// A build for Node (WebAssembly) has no window, libpng or zlib.
+// A build for Node (WebAssembly) has no window, libpng or zlib; a build without SDL
+// (FRANT_NO_WINDOW) has no window.
 #ifndef FRANT_HEADLESS_ONLY
 #include "output/PngSink.h"
 #include "output/VideoSink.h"
 #include "output/WindowGeometry.h"
+#ifndef FRANT_NO_WINDOW
 #include "platform/SdlPlatform.h"
+#endif
 #endif
 #include "scenes/Demo.h"
 #include "scenes/Sequence.h"
@@ -56,7 +59,7 @@ std::unique_ptr<ClockedPlatform> MakePlatform(const Options& o) {
     keys.Keys = AutomaticTitleKey();
   }
   if (o.Headless) return std::make_unique<HeadlessPlatform>(std::move(keys.Keys));
-#ifdef FRANT_HEADLESS_ONLY
+#if defined(FRANT_HEADLESS_ONLY) || defined(FRANT_NO_WINDOW)
   throw Failure{2, "this build has no window; use --headless"};
 #else
   std::string error;
