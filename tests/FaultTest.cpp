@@ -185,6 +185,65 @@ TEST(Faults, AFullDiskLeavesWholeOutputsOrNoneAndOneLine) {
   }
 }
 
+// Runs frant with stderr on a pipe that nobody reads any more, or with SIGHUP ignored as
+// nohup leaves it, and the signal sent after `afterMs`.
+int RunWith(std::vector<std::string> args, bool closedStderr, int ignoredSignal, int afterMs) {
+  int pipe[2] = {-1, -1};
+  if (closedStderr && ::pipe(pipe) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    if (closedStderr) {
+      dup2(pipe[1], 2);
+      close(pipe[0]);
+      close(pipe[1]);
+    } else {
+      dup2(null, 2);
+    }
+    if (ignoredSignal != 0) std::signal(ignoredSignal, SIG_IGN);
+    std::vector<char*> argv{const_cast<char*>(FRANT_BINARY)};
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(FRANT_BINARY, argv.data());
+    _exit(127);
+  }
+  if (closedStderr) {
+    close(pipe[0]);
+    close(pipe[1]);
+  }
+  if (ignoredSignal != 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
+    kill(pid, ignoredSignal);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+}
+
+TEST(Faults, AClosedStderrOrAnIgnoredHangupNeverStopsARecording) {
+  for (const bool closed : {true, false}) {
+    SCOPED_TRACE(closed ? "stderr closed" : "SIGHUP ignored");
+    TempDir temp("fault_pipe");
+    const fs::path dir = temp.Path() / "frames";
+    const fs::path log = temp.Path() / "run.log";
+    // The progress line goes to the closed pipe when the announcement begins, and a hangup comes
+    // meanwhile.
+    const int code = RunWith({"--headless", "--seed", "1", "--to", "announcement", "--record",
+                              dir.string() + "/", "--frame-log", log.string()},
+                             closed, closed ? 0 : SIGHUP, 30);
+    EXPECT_EQ(code, 0);
+    std::ifstream in(log);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    int frames = 0;
+    for (const auto& entry : fs::directory_iterator(dir))
+      frames += entry.path().extension() == ".png";
+    EXPECT_EQ(Lines(text), 1 + frames);
+    EXPECT_EQ(frames, 1003) << "every refresh to the end of the announcement";
+  }
+}
+
 TEST(Faults, NoDisplayPointsAtTheHeadlessWay) {
   Finished f = RunFrant({}, 0, 0, "no-such-video-driver");
   EXPECT_EQ(f.Code, 2);
@@ -430,6 +489,12 @@ TEST(Faults, EverySignalAtAnyMomentLeavesEveryOutputWhole) {
       if (due && run.Sent == std::chrono::steady_clock::time_point{}) {
         kill(run.Pid, run.Signal);
         run.Sent = std::chrono::steady_clock::now();
+      }
+      // A run that outlives its signal by far is one the signal could not end: it fails,
+      // and the table still ends.
+      if (run.Code == -1 && run.Sent != std::chrono::steady_clock::time_point{} &&
+          now - run.Sent > std::chrono::seconds(5)) {
+        kill(run.Pid, SIGKILL);
       }
       int status = 0;
       if (run.Code == -1 && run.Sent != std::chrono::steady_clock::time_point{} &&

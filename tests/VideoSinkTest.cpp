@@ -321,17 +321,30 @@ TEST_F(VideoSinkTest, TheNameHoldsAWholeVideoOnceFfmpegFinishedWell) {
 }
 
 TEST_F(VideoSinkTest, AFailingFfmpegLeavesNothingAndSaysWhyInOneLine) {
-  StandIn(
-      "cat > \"$out\"; echo 'frame=  1 fps=0.0' >&2; echo \"$out: No space left on device\" >&2; "
-      "exit 3");
-  const VideoSettings settings = Settings("v.webm");
-  VideoSink sink(settings);
-  sink.Refresh(0, 0, AllIndices(), Distinct());
-  ExpectError([&] { sink.Close(); },
-              {"ffmpeg failed to record " + settings.Path, "No space left on device", "status 3"});
-  // Said once.
-  EXPECT_NO_THROW(sink.Close());
-  EXPECT_TRUE(Names(out_).empty());
+  const struct {
+    const char* exit;
+    const char* status;  // "" when its status says nothing
+  } cases[] = {
+      {"exit 3", "status 3"},
+      // A trailer lost to a full disk: ffmpeg says so and still exits 0.
+      {"exit 0", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.exit);
+    StandIn(std::string("cat > \"$out\"; echo 'frame=  1 fps=0.0' >&2; echo \"Error writing "
+                        "trailer of $out: No space left on device\" >&2; ") +
+            c.exit);
+    const VideoSettings settings = Settings("v.webm");
+    VideoSink sink(settings);
+    sink.Refresh(0, 0, AllIndices(), Distinct());
+    std::vector<std::string> parts = {"ffmpeg failed to record " + settings.Path,
+                                      "No space left on device"};
+    if (*c.status != '\0') parts.push_back(c.status);
+    ExpectError([&] { sink.Close(); }, parts);
+    // Said once.
+    EXPECT_NO_THROW(sink.Close());
+    EXPECT_TRUE(Names(out_).empty());
+  }
 }
 
 TEST_F(VideoSinkTest, AnFfmpegThatQuitsIsOneErrorNotASignal) {
