@@ -277,13 +277,15 @@ struct SignalRun {
   };
   int Signal;
   Kind What;
-  // After the start; 0: already waiting when the program starts; -1: the moment the
-  // video's temporary file appears, while ffmpeg starts.
+  // 0: already waiting when the program starts; -1: the moment the video's temporary file
+  // appears, while ffmpeg starts; otherwise after the first output appears, which the
+  // program opens once its handlers are in place, however slowly it starts (a sanitizer
+  // build on a busy machine).
   int AtMs;
   std::string Name;
   std::unique_ptr<TempDir> Dir;
   pid_t Pid = -1;
-  std::chrono::steady_clock::time_point Sent, Ended;
+  std::chrono::steady_clock::time_point Opened, Sent, Ended;
   int Code = -1;
 };
 
@@ -474,18 +476,20 @@ TEST(Faults, EverySignalAtAnyMomentLeavesEveryOutputWhole) {
       runs.push_back(std::move(run));
     }
   }
-  const auto start = std::chrono::steady_clock::now();
   for (SignalRun& run : runs) StartSignalRun(run, ffmpegDir);
   std::size_t ended = 0;
   while (ended < runs.size()) {
     const auto now = std::chrono::steady_clock::now();
     for (SignalRun& run : runs) {
-      bool due = run.AtMs > 0 && now - start >= std::chrono::milliseconds(run.AtMs);
-      if (run.AtMs < 0) {
+      if (run.Opened == std::chrono::steady_clock::time_point{}) {
         const std::vector<std::string> files = Files(run.Dir->Path());
-        due = std::any_of(files.begin(), files.end(),
-                          [](const std::string& n) { return n.find(".tmp") != n.npos; });
+        const bool opened = std::any_of(files.begin(), files.end(), [&](const std::string& n) {
+          return n.find(".tmp") != n.npos || (n == "frames" && run.AtMs >= 0);
+        });
+        if (opened) run.Opened = now;
       }
+      const bool due = run.AtMs != 0 && run.Opened != std::chrono::steady_clock::time_point{} &&
+                       now - run.Opened >= std::chrono::milliseconds(std::max(0, run.AtMs));
       if (due && run.Sent == std::chrono::steady_clock::time_point{}) {
         kill(run.Pid, run.Signal);
         run.Sent = std::chrono::steady_clock::now();
