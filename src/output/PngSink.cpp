@@ -59,9 +59,10 @@ bool EncodePng(PngJob& job, const std::uint8_t* pixels, const png_color* palette
   png_set_IHDR(png, info, kScreenWidth, kScreenHeight, 8, PNG_COLOR_TYPE_PALETTE,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_PLTE(png, info, palette, 256);
-  // Measured on a whole run: no row filter gives the smallest frames at every zlib level
-  // (filters do not help colour indices), and zlib's default level 6 is 20 % smaller than
-  // level 1 for five times its time, while level 9 saves 5 % more for eight times it.
+  // Measured on the frames of a whole run: no row filter gives the smallest frames at
+  // every zlib level (filters do not help colour indices), and zlib's default level 6 is
+  // 20 % smaller than level 1 for under four times its time, which the worker threads
+  // hide, while level 9 saves 5 % more for seven times it.
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_write_info(png, info);
   for (int y = 0; y < kScreenHeight; ++y) png_write_row(png, pixels + y * kScreenWidth);
