@@ -228,3 +228,29 @@ TEST(Real, RoundAgreesWithThePlainRule) {
 }
 
 }  // namespace
+
+namespace {
+
+// A Real against an integer compares on the stored double; it must be the comparison of
+// the extended values, at the integer itself, just beside it and far from it.
+TEST(Real, ComparisonsWithIntegersAreTheExtendedOnes) {
+  std::uint64_t s = 0x6a09e667f3bcc909ull;
+  auto next = [&s] {
+    s = s * 6364136223846793005ull + 1442695040888963407ull;
+    return s;
+  };
+  for (int i = 0; i < 200'000; ++i) {
+    const auto n = static_cast<std::int32_t>(next() >> 32) >> (next() % 32);
+    const Ext offsets[] = {0, Pow2(-39), -Pow2(-39), 0.5_x87, -0.5_x87, Pow2(-100), 1e9_x87};
+    const Real r = Ext(n) + offsets[i % 7];
+    ASSERT_EQ(r < n, Ext(r) < Ext(n)) << Ext(r) << " < " << n;
+    ASSERT_EQ(r > n, Ext(r) > Ext(n)) << Ext(r) << " > " << n;
+    ASSERT_EQ(r <= n, Ext(r) <= Ext(n)) << Ext(r) << " <= " << n;
+    ASSERT_EQ(r >= n, Ext(r) >= Ext(n)) << Ext(r) << " >= " << n;
+  }
+  const Real minusZero = -Ext(0);
+  EXPECT_FALSE(minusZero < 0);
+  EXPECT_TRUE(minusZero >= 0);
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 // 48-bit real format (40 significant bits, ties away from zero on every store).
 
 #include <bit>
+#include <concepts>
 #include <cstdint>
 #include <cstring>
 
@@ -106,6 +107,30 @@ class Real {
  private:
   double value_ = 0.0;
 };
+
+// A Real holds its value in a double, which a 32-bit integer converts to exactly: their
+// comparisons are those of the extended values, without converting to extended. The
+// templates take only a Real and an integer as they are, so that a Real against an Ext
+// still compares in extended precision.
+template <typename N>
+concept ExactInDouble = std::integral<N> && sizeof(N) <= 4;
+
+template <std::same_as<Real> R, ExactInDouble N>
+bool operator<(R a, N b) {
+  return a.Stored() < b;
+}
+template <std::same_as<Real> R, ExactInDouble N>
+bool operator>(R a, N b) {
+  return a.Stored() > b;
+}
+template <std::same_as<Real> R, ExactInDouble N>
+bool operator<=(R a, N b) {
+  return a.Stored() <= b;
+}
+template <std::same_as<Real> R, ExactInDouble N>
+bool operator>=(R a, N b) {
+  return a.Stored() >= b;
+}
 
 // Drops the fraction toward zero, on the bits.
 std::int64_t TruncFull(Ext value);
