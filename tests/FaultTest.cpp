@@ -451,11 +451,6 @@ void CheckSignalRun(const SignalRun& run, const std::string& ffmpeg) {
 }
 
 TEST(Faults, EverySignalAtAnyMomentLeavesEveryOutputWhole) {
-#ifdef FRANT_EMULATOR_RUN
-  // qemu-user takes a signal itself until the program has set its own handlers, and leaves
-  // the program's dispositions off the processes it starts: not the kernel's behaviour.
-  GTEST_SKIP() << "signals at start-up are qemu's, not the program's, under the emulator";
-#endif
   const std::string ffmpeg = VideoSink::FindFfmpeg();
   if (ffmpeg.empty()) GTEST_SKIP() << "no ffmpeg";
   const std::string ffmpegDir = fs::path(ffmpeg).parent_path().string() + ":/usr/bin:/bin";
