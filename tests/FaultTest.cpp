@@ -31,6 +31,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A test run in a background job of a shell without job control has SIGINT and SIGQUIT
+// ignored, and the program keeps a signal ignored at its start: the runs that a signal
+// must end begin with the usual ones.
+void DefaultExitSignals() {
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(s, SIG_DFL);
+}
+
 struct Finished {
   int Code = -1;
   std::string Err;
@@ -48,6 +55,7 @@ Finished RunFrant(std::vector<std::string> args, int signal = 0, int afterMs = 0
     (void)e;
     if (videoDriver != nullptr) setenv("SDL_VIDEODRIVER", videoDriver, 1);
     if (path != nullptr) setenv("PATH", path, 1);
+    DefaultExitSignals();
     if (fileSizeLimit != RLIM_INFINITY) {
       // A disk that fills up: writes past the limit are cut short, then fail.
       std::signal(SIGXFSZ, SIG_IGN);
@@ -347,6 +355,7 @@ void StartSignalRun(SignalRun& run, const std::string& ffmpegDir) {
     dup2(out, 1);
     dup2(e, 2);
     setenv("PATH", path.c_str(), 1);
+    DefaultExitSignals();
     std::vector<char*> argv{const_cast<char*>(FRANT_BINARY)};
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
