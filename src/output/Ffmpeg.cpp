@@ -84,7 +84,7 @@ std::string FindProgram(const std::string& program) {
   for (;;) {
     const std::size_t end = std::min(dirs.find(':', begin), dirs.size());
     const std::string dir = dirs.substr(begin, end - begin);
-    const std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + program;
+    std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + program;
     if (IsExecutableFile(candidate)) return candidate;
     if (end == dirs.size()) return {};
     begin = end + 1;
@@ -108,6 +108,7 @@ bool Succeeded(int status) {
 FfmpegProcess::FfmpegProcess(const std::vector<std::string>& args, bool input) {
   std::vector<std::string> copy = args;
   std::vector<char*> argv;
+  argv.reserve(copy.size() + 1);
   for (std::string& a : copy) argv.push_back(a.data());
   argv.push_back(nullptr);
   messages_ = memfd_create("ffmpeg-messages", MFD_CLOEXEC);

@@ -28,7 +28,7 @@ class FfmpegProcess {
   // Writes all of data unless `stopped` says to stop: then the write begun is finished if
   // ffmpeg takes it within a moment. False when it did not all go; `error` then says why,
   // unless it was stopped. `wake` (or -1) and stop.Fd end the waits.
-  bool Send(const std::uint8_t* data, std::size_t n, const Interrupt& stop, int wake,
+  bool Send(const std::uint8_t* data, std::size_t size, const Interrupt& stop, int wake,
             bool (*stopped)(void*), void* context, std::string& error);
   // The end of its input, which tells ffmpeg to finish the file.
   void EndInput();
