@@ -109,9 +109,22 @@ TEST(Progress, ElsewhereOneLinePerScene) {
   }
   f.progress.Finish();
   EXPECT_EQ(f.out.Text(),
-            "title  refresh 0  00:00.0\n"
+            "title\n"
             "plasma  refresh 500  00:07.1  \u00d7 1.4 real time\n"
             "plasma  refresh 999  00:14.2  \u00d7 1.4 real time\n");
+}
+
+TEST(Progress, ARunShownFromALaterSceneRatesWhatIsShown) {
+  // Shown from 88 s of display time on: 3 s shown in 1 s of wall clock.
+  ProgressFixture f(false);
+  f.progress.Scene("morph");
+  f.progress.Refresh(6226, 88'942'857'142);
+  f.wallNs += kSecond;
+  f.progress.Refresh(6436, 91'942'857'142);
+  f.progress.Finish();
+  EXPECT_EQ(f.out.Text(),
+            "morph\n"
+            "morph  refresh 6436  01:31.9  \u00d7 3.0 real time\n");
 }
 
 TEST(Progress, QuietSaysNothing) {
@@ -131,6 +144,7 @@ TEST(Progress, QuietSaysNothing) {
 TEST(ProgressSink, FeedsRefreshesAndEndsTheLineOnClose) {
   ProgressFixture f(false);
   ProgressSink sink(f.progress);
+  sink.Refresh(0, 0, Surface{}, Dac{});
   sink.Refresh(7, 100 * kMs, Surface{}, Dac{});
   f.wallNs += 50 * kMs;
   sink.Close();

@@ -10,7 +10,8 @@ constexpr std::int64_t kTerminalIntervalNs = 100'000'000;
 }  // namespace
 
 std::string FormatProgress(std::string_view scene, std::uint64_t refresh, std::int64_t displayNs,
-                           std::int64_t wallNs) {
+                           std::int64_t wallNs, std::int64_t shownNs) {
+  if (shownNs < 0) shownNs = displayNs;
   const long long tenths = displayNs > 0 ? displayNs / 100'000'000 : 0;
   char text[96];
   std::snprintf(text, sizeof text, "refresh %llu  %02lld:%02lld.%lld",
@@ -20,7 +21,7 @@ std::string FormatProgress(std::string_view scene, std::uint64_t refresh, std::i
   line += text;
   if (wallNs > 0) {
     std::snprintf(text, sizeof text, "  \u00d7 %.1f real time",
-                  static_cast<double>(displayNs) / static_cast<double>(wallNs));
+                  static_cast<double>(shownNs) / static_cast<double>(wallNs));
     line += text;
   }
   return line;
@@ -49,6 +50,8 @@ void Progress::Scene(std::string_view name) {
 
 void Progress::Refresh(std::uint64_t index, std::int64_t displayNs) {
   if (quiet_ || finished_) return;
+  if (!refreshed_) firstDisplayNs_ = displayNs;
+  refreshed_ = true;
   refresh_ = index;
   displayNs_ = displayNs;
   started_ = true;
@@ -71,8 +74,12 @@ void Progress::Finish() {
 
 void Progress::Print(bool endLine) {
   const std::int64_t now = wall_();
-  const std::string line =
-      !encoding_.empty() ? encoding_ : FormatProgress(scene_, refresh_, displayNs_, now - startNs_);
+  std::string line = encoding_;
+  if (line.empty() && !refreshed_) line = scene_;  // where it stands is not known yet
+  if (line.empty()) {
+    line =
+        FormatProgress(scene_, refresh_, displayNs_, now - startNs_, displayNs_ - firstDisplayNs_);
+  }
   // ESC[K clears what a longer line before left behind.
   std::fprintf(out_, terminal_ ? "\r%s\x1b[K%s" : "%s%s", line.c_str(), endLine ? "\n" : "");
   std::fflush(out_);

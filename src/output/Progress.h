@@ -12,8 +12,9 @@
 
 // "rotozoom  refresh 12345  03:25.4  × 143.2 real time". The display time is truncated to
 // tenths; the scene is left out while it is empty, the ratio while no wall time has passed.
+// The ratio is of shownNs, the display time shown in wallNs, when it is given.
 std::string FormatProgress(std::string_view scene, std::uint64_t refresh, std::int64_t displayNs,
-                           std::int64_t wallNs);
+                           std::int64_t wallNs, std::int64_t shownNs = -1);
 
 // "encoding demo.webm  frame 1234 of 4000", the frames the encoder has taken so far.
 std::string FormatEncoding(std::string_view video, std::uint64_t sent, std::uint64_t total);
@@ -50,6 +51,10 @@ class Progress {
   std::int64_t lastPrintNs_ = 0;
   bool printed_ = false;
   bool started_ = false;  // a scene or a refresh has been seen
+  // A run shown from a later scene starts its display clock there; the ratio counts from
+  // the first refresh shown.
+  bool refreshed_ = false;
+  std::int64_t firstDisplayNs_ = 0;
   bool finished_ = false;
   std::string scene_;
   std::uint64_t refresh_ = 0;
