@@ -42,6 +42,9 @@ void ReadHeader(const std::string& path, const std::string& options, FrameLogFil
   std::istringstream words(options);
   std::string name, value;
   while (words >> name) {
+    if (name == "--loop") {
+      Bad(path, "it is the log of a --loop run, which never ends; check the log of one round");
+    }
     if (!(words >> value)) Bad(path, "its header line ends after " + OneLine(name));
     if (name == "--seed") {
       char* end = nullptr;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/OneLine.h"
+#include "output/FrameLog.h"
 #include "platform/KeyScript.h"
 #include "scenes/Sequence.h"
 
@@ -110,10 +111,5 @@ PageOptionsResult ParsePageQuery(std::string_view query) {
 }
 
 std::string PageReplayOptions(const PageOptions& o, std::uint32_t seed) {
-  std::string options = "--seed " + std::to_string(seed);
-  if (o.Keys) options += " --keys " + OneLine(*o.Keys);
-  if (o.From) options += " --from " + *o.From;
-  if (o.To) options += " --to " + *o.To;
-  if (o.Loop) options += " --loop";
-  return options;
+  return ReplayOptions(seed, o.Keys, o.From, o.To, o.Loop);
 }

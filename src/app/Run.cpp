@@ -176,16 +176,6 @@ std::string FfmpegFor(const Options& o) {
 #endif
 }
 
-// The options that play the same run again, for the frame log's header.
-std::string ReplayOptions(const Options& o, std::uint32_t seed) {
-  std::string options = "--seed " + std::to_string(seed);
-  if (o.Keys) options += " --keys " + OneLine(*o.Keys);
-  if (o.From) options += " --from " + *o.From;
-  if (o.To) options += " --to " + *o.To;
-  if (o.Loop) options += " --loop";
-  return options;
-}
-
 // A signal ends any wait of an output, as it ends the demo's.
 Interrupt ExitInterrupt() {
   return Interrupt{ExitSignalFd(), ExitIfSignalled};
@@ -251,7 +241,8 @@ void AddSinks(ClockedPlatform& platform, const Options& o, FrameSink* video, std
 #endif
   if (o.FrameLog) {
     platform.AddSink(std::make_unique<FrameLogSink>(
-        *o.FrameLog, FrameLogHeader(ReplayOptions(o, seed)), ExitInterrupt()));
+        *o.FrameLog, FrameLogHeader(ReplayOptions(seed, o.Keys, o.From, o.To, o.Loop)),
+        ExitInterrupt()));
   }
 }
 

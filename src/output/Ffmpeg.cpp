@@ -64,16 +64,16 @@ bool IsExecutableFile(const std::string& path) {
   _exit(127);
 }
 
+}  // namespace
+
 void CloseFd(int& fd) {
   if (fd >= 0) close(fd);
   fd = -1;
 }
 
-[[noreturn]] void Fail(const std::string& why) {
+void Fail(const std::string& why) {
   throw std::runtime_error(why);
 }
-
-}  // namespace
 
 std::string FindProgram(const std::string& program) {
   if (program.empty()) return {};

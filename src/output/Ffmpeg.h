@@ -58,4 +58,8 @@ void WaitForAll(const std::vector<FfmpegProcess*>& processes, bool hurry, const 
                 int graceMs = -1);
 
 std::string DescribeStatus(int status);
+// Closes fd if it is open and marks it closed.
+void CloseFd(int& fd);
+// The sinks' way to fail: a std::runtime_error with the one-line reason.
+[[noreturn]] void Fail(const std::string& why);
 bool Succeeded(int status);

@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "core/OneLine.h"
+
 namespace {
 
 // How long a wait for a FIFO's reader sleeps between looks.
@@ -50,6 +52,17 @@ std::string FrameLogLine(std::uint64_t index, std::int64_t timeNs, const Surface
 
 std::string FrameLogHeader(std::string_view options) {
   return "# frant frame log: " + std::string(options) + "\n";
+}
+
+std::string ReplayOptions(std::uint32_t seed, const std::optional<std::string>& keys,
+                          const std::optional<std::string>& from,
+                          const std::optional<std::string>& to, bool loop) {
+  std::string options = "--seed " + std::to_string(seed);
+  if (keys) options += " --keys " + OneLine(*keys);
+  if (from) options += " --from " + *from;
+  if (to) options += " --to " + *to;
+  if (loop) options += " --loop";
+  return options;
 }
 
 FrameLogSink::FrameLogSink(std::string path, const std::string& header, Interrupt interrupt)

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,11 @@
 // The first line of a log: "# frant frame log: " and the options that play the run again
 // (--seed N, then --keys, --from and --to as they were given).
 std::string FrameLogHeader(std::string_view options);
+// Those options: "--seed N", then the key script (quoted for one line), the range and
+// --loop, as far as they were given.
+std::string ReplayOptions(std::uint32_t seed, const std::optional<std::string>& keys,
+                          const std::optional<std::string>& from,
+                          const std::optional<std::string>& to, bool loop);
 
 // FNV-1a, 64-bit.
 std::uint64_t Fnv1a64(const std::uint8_t* data, std::size_t n);

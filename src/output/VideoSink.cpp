@@ -99,15 +99,6 @@ mode_t CurrentUmask() {
   return mask;
 }
 
-void CloseFd(int& fd) {
-  if (fd >= 0) close(fd);
-  fd = -1;
-}
-
-[[noreturn]] void Fail(const std::string& why) {
-  throw std::runtime_error(why);
-}
-
 }  // namespace
 
 std::vector<std::string> FfmpegArguments(const VideoSettings& settings, const std::string& output) {

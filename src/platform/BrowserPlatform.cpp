@@ -77,13 +77,7 @@ BrowserPlatform::BrowserPlatform(bool fast)
     : fast_(fast), startMs_(emscripten_get_now()), lastYieldMs_(startMs_) {}
 
 std::uint32_t BrowserPlatform::TimeOfDaySeed() {
-  // As the window does: hundredths of a second since local midnight.
-  std::timespec now{};
-  std::timespec_get(&now, TIME_UTC);
-  std::tm local{};
-  localtime_r(&now.tv_sec, &local);
-  long seconds = local.tm_hour * 3600L + local.tm_min * 60L + local.tm_sec;
-  return static_cast<std::uint32_t>(seconds * 100 + now.tv_nsec / 10'000'000);
+  return HundredthsSinceMidnight();
 }
 
 void BrowserPlatform::SetMode(DisplayMode mode) {

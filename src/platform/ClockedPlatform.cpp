@@ -1,6 +1,7 @@
 #include "platform/ClockedPlatform.h"
 
 #include <algorithm>
+#include <ctime>
 #include <stdexcept>
 #include <utility>
 
@@ -8,6 +9,15 @@
 #include "machine/Keys.h"
 #include "machine/Seek.h"
 #include "platform/Signals.h"
+
+std::uint32_t HundredthsSinceMidnight() {
+  std::timespec now{};
+  std::timespec_get(&now, TIME_UTC);
+  std::tm local{};
+  localtime_r(&now.tv_sec, &local);
+  long seconds = local.tm_hour * 3600L + local.tm_min * 60L + local.tm_sec;
+  return static_cast<std::uint32_t>(seconds * 100 + now.tv_nsec / 10'000'000);
+}
 
 std::int64_t NextRefreshAfter(std::int64_t t) {
   std::int64_t n = t < 0 ? 0 : t * 70 / 1'000'000'000;

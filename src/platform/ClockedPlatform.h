@@ -11,6 +11,9 @@
 #include "platform/KeyQueue.h"
 #include "platform/KeyScript.h"
 
+// The time of day as a PC's clock gives it: hundredths of a second since local midnight.
+std::uint32_t HundredthsSinceMidnight();
+
 // The first refresh strictly after t.
 std::int64_t NextRefreshAfter(std::int64_t t);
 

@@ -159,12 +159,7 @@ void SdlPlatform::StartClockAt(std::int64_t t) {
 }
 
 std::uint32_t SdlPlatform::TimeOfDaySeed() {
-  std::timespec now{};
-  std::timespec_get(&now, TIME_UTC);
-  std::tm local{};
-  localtime_r(&now.tv_sec, &local);
-  long seconds = local.tm_hour * 3600L + local.tm_min * 60L + local.tm_sec;
-  return static_cast<std::uint32_t>(seconds * 100 + now.tv_nsec / 10'000'000);
+  return HundredthsSinceMidnight();
 }
 
 void SdlPlatform::SetMode(DisplayMode mode) {
