@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -228,13 +227,9 @@ void AddSinks(ClockedPlatform& platform, const Options& o, FrameSink* video, std
   if (video != nullptr) {
     platform.AddSink(std::make_unique<VideoFeed>(*video));
   } else if (o.Record) {
-    const std::string& path = *o.Record;
-    if (!path.empty() && path.back() != '/' && !std::filesystem::is_directory(path)) {
-      throw Failure{2, "--record " + OneLine(path) +
-                           ": give a directory ending in / for PNG frames, or a video file "
-                           "(.mp4, .webm, .mkv, .gif)"};
-    }
-    platform.AddSink(std::make_unique<PngSink>(path, o.Jobs > 0 ? o.Jobs : PngSink::DefaultJobs()));
+    // CheckOutputPaths has made sure that it names a frames directory.
+    platform.AddSink(
+        std::make_unique<PngSink>(*o.Record, o.Jobs > 0 ? o.Jobs : PngSink::DefaultJobs()));
   }
 #else
   (void)video;
