@@ -1,0 +1,148 @@
+#include "output/PrivateDir.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <stdexcept>
+
+namespace {
+
+// Six letters or digits that no neighbour can guess in advance.
+std::string RandomSuffix() {
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  unsigned char bytes[6] = {};
+  if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+    // No entropy yet this early in a boot: the clock and the process still differ.
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    unsigned long long mix = static_cast<unsigned long long>(now.tv_nsec) * 2654435761u ^
+                             static_cast<unsigned long long>(getpid()) << 20;
+    for (unsigned char& b : bytes) {
+      b = static_cast<unsigned char>(mix);
+      mix = mix * 6364136223846793005ull + 1442695040888963407ull;
+      b ^= static_cast<unsigned char>(mix >> 56);
+    }
+  }
+  std::string suffix;
+  for (unsigned char b : bytes) suffix += kLetters[b % (sizeof kLetters - 1)];
+  return suffix;
+}
+
+std::runtime_error CannotMake(const std::string& parentName, int error) {
+  return std::runtime_error("cannot make a private directory in " + parentName + ": " +
+                            std::strerror(error));
+}
+
+}  // namespace
+
+int OpenDirectory(const std::string& path) {
+  return open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+PrivateDir::PrivateDir(int parentFd, const std::string& parentName)
+    : PrivateDir(fcntl(parentFd, F_DUPFD_CLOEXEC, 0), parentName, true) {}
+
+PrivateDir::PrivateDir(const std::string& parent)
+    : PrivateDir(OpenDirectory(parent), parent, true) {}
+
+PrivateDir::PrivateDir(int ownFd, const std::string& parentName, bool) : parentFd_(ownFd) {
+  if (parentFd_ < 0) throw CannotMake(parentName, errno);
+  for (int attempt = 0;; ++attempt) {
+    name_ = ".frant-tmp-" + RandomSuffix();
+    if (mkdirat(parentFd_, name_.c_str(), 0700) == 0) break;
+    if (errno != EEXIST || attempt == 99) {
+      const int error = errno;
+      close(parentFd_);
+      throw CannotMake(parentName, error);
+    }
+  }
+  // Between making it and opening it, someone who can write in the parent could have put
+  // something else there: only a directory of this user's, opened without following a link,
+  // is this one.
+  fd_ = openat(parentFd_, name_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  int error = fd_ < 0 ? errno : 0;
+  struct stat st {};
+  if (error == 0 && fstat(fd_, &st) != 0) error = errno;
+  if (error == 0 && st.st_uid != geteuid()) error = EPERM;
+  // Whatever the umask, this user may write in it and no one else may.
+  if (error == 0 && fchmod(fd_, 0700) != 0) error = errno;
+  if (error != 0) {
+    if (fd_ >= 0) close(fd_);
+    close(parentFd_);
+    throw CannotMake(parentName, error);
+  }
+  dev_ = st.st_dev;
+  ino_ = st.st_ino;
+}
+
+PrivateDir::~PrivateDir() {
+  const int listFd = fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+  DIR* list = listFd >= 0 ? fdopendir(listFd) : nullptr;
+  if (list == nullptr && listFd >= 0) close(listFd);
+  if (list != nullptr) {
+    while (const dirent* entry = readdir(list)) {
+      if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+        unlinkat(fd_, entry->d_name, 0);
+      }
+    }
+    closedir(list);
+  }
+  // Only if the name still holds this directory: a neighbour may have moved it away.
+  struct stat st {};
+  if (fstatat(parentFd_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == dev_ &&
+      st.st_ino == ino_) {
+    unlinkat(parentFd_, name_.c_str(), AT_REMOVEDIR);
+  }
+  close(fd_);
+  close(parentFd_);
+}
+
+int PrivateDir::Create(const std::string& name) const {
+  for (;;) {
+    const int fd =
+        openat(fd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EINTR) return fd;
+  }
+}
+
+int PrivateDir::MoveOut(const std::string& name, const std::string& to, bool replace) const {
+  const int moved =
+      renameat2(fd_, name.c_str(), parentFd_, to.c_str(), replace ? 0 : RENAME_NOREPLACE);
+  if (moved == 0) return 0;
+  if (replace || (errno != EINVAL && errno != ENOSYS)) return errno;
+  // A file system that cannot rename without replacing: a hard link fails the same way
+  // when the name is taken, and is as atomic.
+  if (linkat(fd_, name.c_str(), parentFd_, to.c_str(), 0) != 0) return errno;
+  unlinkat(fd_, name.c_str(), 0);
+  return 0;
+}
+
+void PrivateDir::Remove(const std::string& name) const noexcept {
+  unlinkat(fd_, name.c_str(), 0);
+}
+
+int WriteAllAndClose(int fd, const void* data, std::size_t size) {
+  const auto* at = static_cast<const unsigned char*>(data);
+  int error = 0;
+  while (size > 0 && error == 0) {
+    const ssize_t n = write(fd, at, size);
+    if (n > 0) {
+      at += n;
+      size -= static_cast<std::size_t>(n);
+    } else if (n == 0) {
+      error = ENOSPC;
+    } else if (errno != EINTR) {
+      error = errno;
+    }
+  }
+  // Linux releases the descriptor even when close is interrupted; only a real failure counts.
+  if (close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
+  return error;
+}
