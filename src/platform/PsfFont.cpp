@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/FileKind.h"
 #include "core/OneLine.h"
 
 namespace {
@@ -152,13 +153,7 @@ struct Closer {
 };
 
 std::string NotRegular(mode_t mode) {
-  const char* kind = S_ISDIR(mode)    ? "a directory"
-                     : S_ISFIFO(mode) ? "a FIFO"
-                     : S_ISCHR(mode)  ? "a character device"
-                     : S_ISBLK(mode)  ? "a block device"
-                     : S_ISSOCK(mode) ? "a socket"
-                                      : "of an unknown kind";
-  return std::string("not a regular file (") + kind + ")";
+  return std::string("not a regular file (") + FileKind(mode) + ")";
 }
 
 }  // namespace
