@@ -34,7 +34,7 @@ target_link_libraries(frantbrowser PUBLIC frantplatform frantoutput)
 
 # The program for Node: the command line as on Linux, files through Node's own.
 add_library(frantapp STATIC src/app/Options.cpp src/app/OutputPaths.cpp src/app/Run.cpp
-            src/app/Benchmark.cpp src/app/CheckLog.cpp)
+            src/app/Benchmark.cpp src/app/CheckLog.cpp src/app/FrameLogReader.cpp)
 target_link_libraries(frantapp PUBLIC frantdemo frantoutput frantplatform frantcli11)
 target_compile_definitions(frantapp PUBLIC FRANT_VERSION="${PROJECT_VERSION}" FRANT_HEADLESS_ONLY)
 add_executable(frant src/app/main.cpp)

@@ -1,10 +1,8 @@
 #include "app/CheckLog.h"
 
-#include <cctype>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <sstream>
+#include <inttypes.h>
+
+#include <cstdio>
 #include <stdexcept>
 #include <utility>
 
@@ -13,126 +11,119 @@
 
 namespace {
 
-constexpr const char* kHeader = "# frant frame log: ";
-
-[[noreturn]] void Bad(const std::string& path, const std::string& why) {
-  throw std::runtime_error("--check-log " + OneLine(path) + ": " + why);
+std::string Hex(std::uint64_t hash) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%016" PRIx64, hash);
+  return text;
 }
 
-// "INDEX MS SCREEN PALETTE", as the frame log writes it.
-bool IsRefreshLine(const std::string& line) {
-  std::istringstream fields(line);
-  std::string index, ms, screen, palette, more;
-  if (!(fields >> index >> ms >> screen >> palette) || (fields >> more)) return false;
-  auto all = [](const std::string& s, auto ok) {
-    for (char c : s) {
-      if (!ok(static_cast<unsigned char>(c))) return false;
-    }
-    return !s.empty();
-  };
-  const auto digit = [](unsigned char c) { return std::isdigit(c) != 0; };
-  const auto hex = [](unsigned char c) { return std::isdigit(c) != 0 || (c >= 'a' && c <= 'f'); };
-  const auto time = [](unsigned char c) { return std::isdigit(c) != 0 || c == '.'; };
-  return all(index, digit) && all(ms, time) && screen.size() == 16 && all(screen, hex) &&
-         palette.size() == 16 && all(palette, hex);
-}
-
-// The header's options: "--seed N", then "--keys SCRIPT", "--from SCENE", "--to SCENE".
-void ReadHeader(const std::string& path, const std::string& options, FrameLogFile& log) {
-  std::istringstream words(options);
-  std::string name, value;
-  while (words >> name) {
-    if (name == "--loop") {
-      Bad(path, "it is the log of a --loop run, which never ends; check the log of one round");
-    }
-    if (!(words >> value)) Bad(path, "its header line ends after " + OneLine(name));
-    if (name == "--seed") {
-      char* end = nullptr;
-      errno = 0;
-      const unsigned long long seed = std::strtoull(value.c_str(), &end, 10);
-      if (errno != 0 || *end != '\0' || value[0] == '-' || seed > 0xffffffffULL) {
-        Bad(path, "its header names a bad seed " + OneLine(value));
-      }
-      log.Seed = static_cast<std::uint32_t>(seed);
-    } else if (name == "--keys") {
-      log.Keys = value;
-    } else if (name == "--from") {
-      log.From = value;
-    } else if (name == "--to") {
-      log.To = value;
-    } else {
-      Bad(path, "its header names an option this program does not replay: " + OneLine(name));
-    }
-  }
-}
-
-// What differs between two refresh lines.
-std::string Differences(const std::string& want, const std::string& got) {
-  std::istringstream w(want), g(got);
-  std::string wi, wm, ws, wp, gi, gm, gs, gp;
-  w >> wi >> wm >> ws >> wp;
-  g >> gi >> gm >> gs >> gp;
+// What differs between the log's line for a refresh and the run's.
+std::string Differences(const LoggedRefresh& logged, const LoggedRefresh& run) {
   std::string what;
   const auto add = [&what](const std::string& part) { what += (what.empty() ? "" : ", ") + part; };
-  if (wi != gi || wm != gm) add("its number or time (log " + wi + " at " + wm + " ms)");
-  if (ws != gs) add("the screen (log " + ws + ", run " + gs + ")");
-  if (wp != gp) add("the palette (log " + wp + ", run " + gp + ")");
+  if (logged.Index != run.Index || logged.TimeUs != run.TimeUs) {
+    add("its number or time (log " + std::to_string(logged.Index) + " at " +
+        std::to_string(logged.TimeUs / 1000) + " ms)");
+  }
+  if (logged.Dropped && !run.Dropped) {
+    add("whether it was shown (the log's display dropped it, the run shows it)");
+  } else if (run.Dropped && !logged.Dropped) {
+    add("whether it was shown (the log shows it, the run went past it in a seek)");
+  }
+  if (logged.Screen != run.Screen) {
+    add("the screen (log " + Hex(logged.Screen) + ", run " + Hex(run.Screen) + ")");
+  }
+  if (logged.Palette != run.Palette) {
+    add("the palette (log " + Hex(logged.Palette) + ", run " + Hex(run.Palette) + ")");
+  }
   return what;
 }
 
 }  // namespace
 
-FrameLogFile ReadFrameLogFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) Bad(path, std::strerror(errno));
-  FrameLogFile log;
-  std::string line;
-  std::size_t number = 0;
-  while (std::getline(in, line)) {
-    const bool first = ++number == 1;
-    if (first && line.rfind(kHeader, 0) == 0) {
-      ReadHeader(path, line.substr(std::strlen(kHeader)), log);
-    } else if (!line.empty() && line[0] == '#') {
-      // a comment
-    } else if (!IsRefreshLine(line)) {
-      Bad(path, "line " + std::to_string(number) + " is not a frame log line: \"" +
-                    OneLine(line.substr(0, 60)) + "\"");
-    } else {
-      log.Lines.push_back(line);
-    }
-  }
-  if (in.bad()) Bad(path, std::strerror(errno));
-  if (log.Lines.empty()) Bad(path, "it holds no refresh");
-  return log;
+std::string HeaderOverrides(const FrameLogFile& log, std::uint32_t seed,
+                            const std::optional<std::string>& keys,
+                            const std::optional<std::string>& from,
+                            const std::optional<std::string>& to) {
+  if (!log.HasHeader) return {};
+  std::string played, named;
+  const auto compare = [&](const char* option, const std::optional<std::string>& run,
+                           const std::optional<std::string>& header) {
+    if (run == header) return;
+    const auto say = [option](const std::optional<std::string>& value) {
+      return value ? std::string(option) + " " + OneLine(*value) : "no " + std::string(option);
+    };
+    played += (played.empty() ? "" : " and ") + say(run);
+    named += (named.empty() ? "" : " and ") + say(header);
+  };
+  const auto text = [](const std::optional<std::uint32_t>& n) {
+    return n ? std::optional<std::string>(std::to_string(*n)) : std::nullopt;
+  };
+  compare("--seed", std::to_string(seed), text(log.Seed));
+  // The header holds the key script as it quotes it for one line.
+  compare("--keys", keys ? std::optional<std::string>(OneLine(*keys)) : std::nullopt, log.Keys);
+  compare("--from", from, log.From);
+  compare("--to", to, log.To);
+  if (played.empty()) return {};
+  return "the run was played with " + played + ", the log's header names " + named;
 }
 
-CheckLogSink::CheckLogSink(std::string path, std::vector<std::string> lines,
-                           const std::string& scene)
-    : path_(std::move(path)), lines_(std::move(lines)), scene_(scene) {}
+CheckLogSink::CheckLogSink(std::string path, std::vector<LoggedRefresh> log,
+                           const std::string& scene, std::string overrides)
+    : path_(std::move(path)),
+      log_(std::move(log)),
+      scene_(scene),
+      overrides_(std::move(overrides)) {}
 
 void CheckLogSink::Refresh(std::uint64_t index, std::int64_t timeNs, const Surface& screen,
                            const Dac& dac) {
-  std::string got = FrameLogLine(index, timeNs, screen, dac);
-  got.pop_back();  // its line end
-  const std::string where = "refresh " + std::to_string(index) +
-                            (scene_.empty() ? "" : " in " + scene_) + " at " +
-                            std::to_string(timeNs / 1'000'000) + " ms";
-  if (next_ >= lines_.size()) {
-    throw std::runtime_error(where + " goes on past the end of " + OneLine(path_) + ", " +
-                             std::to_string(lines_.size()) + " refreshes long");
+  // A refresh given again adds no line to a frame log.
+  if (last_ && index <= last_->Index) return;
+  // Most refreshes show the picture before: compared, not hashed again, as the log does.
+  if (!last_ || screen.Pixels != lastScreen_.Pixels) {
+    lastScreen_ = screen;
+    lastScreenHash_ = Fnv1a64(screen.Pixels.data(), screen.Pixels.size());
   }
-  const std::string& want = lines_[next_++];
-  if (got != want) {
-    throw std::runtime_error(where + " differs from " + OneLine(path_) + " in " +
-                             Differences(want, got));
+  const LoggedRefresh run{index, timeNs / 1000, lastScreenHash_,
+                          Fnv1a64(dac.Rgb.data(), dac.Rgb.size()), false};
+  // The refreshes the run went past without showing them kept the picture before them,
+  // as the frame log writes them.
+  if (last_) {
+    for (std::uint64_t i = last_->Index + 1; i < index; ++i) {
+      Expect({i, RefreshTimeNs(static_cast<std::int64_t>(i)) / 1000, last_->Screen, last_->Palette,
+              true});
+    }
+  }
+  Expect(run);
+  last_ = run;
+}
+
+void CheckLogSink::Expect(const LoggedRefresh& run) {
+  const std::string where = "refresh " + std::to_string(run.Index) +
+                            (scene_.empty() ? "" : " in " + scene_) + " at " +
+                            std::to_string(run.TimeUs / 1000) + " ms";
+  if (next_ >= log_.size()) {
+    Fail(where + " goes on past the end of " + OneLine(path_) + ", " + std::to_string(log_.size()) +
+         " refreshes long");
+  }
+  const LoggedRefresh& logged = log_[next_++];
+  if (logged != run) {
+    Fail(where + " differs from " + OneLine(path_) + " in " + Differences(logged, run));
   }
 }
 
+void CheckLogSink::Fail(const std::string& what) const {
+  throw std::runtime_error(overrides_.empty() ? what : what + "; " + overrides_);
+}
+
 std::string CheckLogSink::Finish() const {
-  if (next_ < lines_.size()) {
-    throw std::runtime_error("the run ended after " + std::to_string(next_) + " refreshes; " +
-                             OneLine(path_) + " goes on for " + std::to_string(lines_.size()) +
-                             ", to \"" + lines_.back() + "\"");
+  if (next_ < log_.size()) {
+    Fail("the run ended after " + std::to_string(next_) + " refreshes; " + OneLine(path_) +
+         " goes on for " + std::to_string(log_.size()) + ", to \"" + LoggedLine(log_.back()) +
+         "\"");
   }
-  return OneLine(path_) + ": all " + std::to_string(lines_.size()) + " refreshes match";
+  std::size_t dropped = 0;
+  for (const LoggedRefresh& r : log_) dropped += r.Dropped ? 1 : 0;
+  return OneLine(path_) + ": all " + std::to_string(log_.size()) + " refreshes match" +
+         (dropped == 0 ? "" : ", " + std::to_string(dropped) + " of them dropped");
 }

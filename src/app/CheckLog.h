@@ -4,39 +4,45 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/FrameLogReader.h"
 #include "machine/FrameSink.h"
 
-// What a frame log holds: the options its header names (seed, keys, range), and one line
-// per refresh.
-struct FrameLogFile {
-  std::optional<std::uint32_t> Seed;
-  std::optional<std::string> Keys, From, To;
-  std::vector<std::string> Lines;  // without their line ends
-};
+// Where the options a run is played with differ from those the log's header names:
+// "the run was played with --seed 1, the log's header names --seed 7", or empty when they
+// agree or the log has no header.
+std::string HeaderOverrides(const FrameLogFile& log, std::uint32_t seed,
+                            const std::optional<std::string>& keys,
+                            const std::optional<std::string>& from,
+                            const std::optional<std::string>& to);
 
-// Reads the log; throws std::runtime_error with a one-line reason when it cannot, or when
-// a line is not a refresh line (a log made by another program, a torn last line).
-FrameLogFile ReadFrameLogFile(const std::string& path);
-
-// Compares every refresh with the log's line for it; at the first that differs it throws
-// std::runtime_error naming it: its number, scene, display time and what differs. The
-// scene comes from `scene`, kept up to date by whoever watches the sequence.
+// Compares every refresh with the log's line for it, as the frame log would have written
+// it: the refreshes the run skipped (those of a seek) as dropped ones, the picture before
+// them once more. At the first that differs it throws std::runtime_error naming it: its
+// number, scene, display time and what differs, then `overrides` if any. The scene comes
+// from `scene`, kept up to date by whoever watches the sequence.
 class CheckLogSink : public FrameSink {
  public:
-  CheckLogSink(std::string path, std::vector<std::string> lines, const std::string& scene);
+  CheckLogSink(std::string path, std::vector<LoggedRefresh> log, const std::string& scene,
+               std::string overrides = {});
   void Refresh(std::uint64_t index, std::int64_t timeNs, const Surface& screen,
                const Dac& dac) override;
   // After the run: throws if the log goes on past it; else the line that says all matched.
   std::string Finish() const;
 
  private:
+  void Expect(const LoggedRefresh& run);
+  [[noreturn]] void Fail(const std::string& what) const;
+
   std::string path_;
-  std::vector<std::string> lines_;
+  std::vector<LoggedRefresh> log_;
   const std::string& scene_;
+  std::string overrides_;
   std::size_t next_ = 0;
+  std::optional<LoggedRefresh> last_;  // the run's refresh before
+  Surface lastScreen_;
+  std::uint64_t lastScreenHash_ = 0;
 };

@@ -91,30 +91,38 @@ class SceneProgress : public SceneWatcher {
   std::string current_;
 };
 
+// A signal ends any wait of an output, as it ends the demo's.
+Interrupt ExitInterrupt() {
+  return Interrupt{ExitSignalFd(), ExitIfSignalled};
+}
+
 // --check-log plays the run its log's header names: what the command line leaves out, the
 // header fills in.
 FrameLogFile ReadCheckedLog(Options& o) {
   FrameLogFile log;
   try {
-    log = ReadFrameLogFile(*o.CheckLog);
+    log = ReadFrameLogFile(*o.CheckLog, ExitInterrupt());
   } catch (const std::runtime_error& e) {
     throw Failure{2, e.what()};
   }
+  const std::string shown = "--check-log " + OneLine(*o.CheckLog);
   const bool given = o.Seed || o.Keys || o.From || o.To;
   if (!o.Seed) o.Seed = log.Seed;
   if (!o.Seed) {
-    throw Failure{2, "--check-log " + OneLine(*o.CheckLog) +
-                         ": its header names no seed (an older log?); give the run's --seed"};
+    throw Failure{2, shown + ": its header names no seed (an older log?); give the run's --seed"};
   }
   if (!given) {
     o.Keys = log.Keys;
     o.From = log.From;
     o.To = log.To;
+    if (o.Keys) {
+      const KeyScriptResult keys = ParseKeyScript(*o.Keys);
+      if (!keys.Ok) throw Failure{2, shown + ": its header names bad --keys: " + keys.Error};
+    }
   }
   for (const auto* scene : {&o.From, &o.To}) {
     if (*scene && !IsSceneName(**scene)) {
-      throw Failure{2, "--check-log " + OneLine(*o.CheckLog) + ": its header names no scene " +
-                           OneLine(**scene)};
+      throw Failure{2, shown + ": its header names no scene " + OneLine(**scene)};
     }
   }
   o.Headless = true;
@@ -173,11 +181,6 @@ std::string FfmpegFor(const Options& o) {
   }
   return ffmpeg;
 #endif
-}
-
-// A signal ends any wait of an output, as it ends the demo's.
-Interrupt ExitInterrupt() {
-  return Interrupt{ExitSignalFd(), ExitIfSignalled};
 }
 
 // Feeds the video, which outlives the platform: the window closes before the frames it
@@ -275,7 +278,8 @@ int Run(Options o, const BuildVariant& variant, const RunHooks& hooks) {
   CheckLogSink* check = nullptr;
   if (checked) {
     auto sink =
-        std::make_unique<CheckLogSink>(*o.CheckLog, std::move(checked->Lines), scenes.Current());
+        std::make_unique<CheckLogSink>(*o.CheckLog, std::move(checked->Refreshes), scenes.Current(),
+                                       HeaderOverrides(*checked, seed, o.Keys, o.From, o.To));
     check = sink.get();
     platform->AddSink(std::move(sink));
   }
