@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -237,3 +240,74 @@ TEST(BenchmarkRun, PrintsARowPerSceneShownAndWritesTheSameAsJson) {
 }
 
 }  // namespace
+
+// The table as a person reads it and the JSON as a program reads it: fixed columns with
+// fixed decimals, the JSON's keys and no others, seconds as seconds, and the memory the
+// process held as the kernel counted it.
+TEST(BenchmarkRun, TheTableKeepsItsColumnsAndBothSayTheirUnits) {
+  TempDir temp("benchmark_shape");
+  const std::string path = temp.Path() / "bench.json";
+  const auto started = std::chrono::steady_clock::now();
+  const RunResult r = RunBinary(
+      FRANT_BINARY, {"--benchmark", "--benchmark-json", path, "--seed", "1", "--to", "production"});
+  const double wallS =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  EXPECT_EQ(r.Err, "");
+  const std::vector<std::string> table = LinesOf(r.Out);
+  ASSERT_EQ(table.size(), 6u) << r.Out;
+  ASSERT_EQ(r.Out.back(), '\n');
+  const std::string header =
+      "scene          frames refreshes  display_s  compute_s mean_frame worst_frame  x_realtime";
+  EXPECT_EQ(table[0], header);
+  // Each figure ends where its column's name ends; the scene's name starts the line.
+  const std::regex row(
+      "([a-z]+) +([0-9]+) +([0-9]+) +([0-9]+\\.[0-9]{3}) +([0-9]+\\.[0-9]{4}) +"
+      "([0-9]+\\.[0-9]{4}) +([0-9]+\\.[0-9]{4}) +([0-9]+\\.[0-9])");
+  std::vector<std::size_t> ends;
+  for (std::size_t i = 1; i <= header.size(); ++i) {
+    if (i == header.size() || (header[i] == ' ' && header[i - 1] != ' ')) ends.push_back(i);
+  }
+  ASSERT_EQ(ends.size(), 8u);
+  const char* names[] = {"title", "announcement", "production", "total"};
+  for (std::size_t i = 1; i <= 4; ++i) {
+    const std::string& line = table[i];
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(line, m, row)) << line;
+    EXPECT_EQ(m[1], names[i - 1]);
+    EXPECT_EQ(line.size(), header.size()) << line;
+    for (std::size_t f = 1; f < 8; ++f) {
+      EXPECT_EQ(static_cast<std::size_t>(m.position(f + 1) + m.length(f + 1)), ends[f])
+          << "column " << f << " of " << line;
+    }
+  }
+
+  const json j = json::parse(Slurp(path));
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : j.items()) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"peak_rss_mb", "scenes"}));
+  const std::vector<std::string> rowKeys = {"compute_s", "display_s", "frames",      "mean_frame",
+                                            "refreshes", "scene",     "worst_frame", "x_realtime"};
+  ASSERT_EQ(j.at("scenes").size(), 4u);
+  for (const json& s : j["scenes"]) {
+    std::vector<std::string> got;
+    for (const auto& [key, value] : s.items()) got.push_back(key);
+    EXPECT_EQ(got, rowKeys) << s;
+  }
+  // Seconds: the run's computing fits within the time the test waited for it.
+  const json& total = j["scenes"][3];
+  EXPECT_EQ(total.at("scene"), "total");
+  EXPECT_GT(total.at("compute_s").get<double>(), 0);
+  EXPECT_LT(total.at("compute_s").get<double>(), wallS);
+  EXPECT_NEAR(total.at("display_s").get<double>(), total.at("refreshes").get<double>() / 70,
+              1.0 / 70);
+  // Megabytes of 1024 KiB, of the program's own peak: at most what the kernel saw the
+  // process hold by its end, and not far under it.
+  const double peakMb = j.at("peak_rss_mb").get<double>();
+  char last[64];
+  std::snprintf(last, sizeof last, "peak_rss_mb %.1f", peakMb);
+  EXPECT_EQ(table[5], last);
+  ASSERT_GT(r.MaxRssKb, 0);
+  EXPECT_LE(peakMb * 1024, static_cast<double>(r.MaxRssKb) + 52) << r.MaxRssKb << " KiB";
+  EXPECT_GE(peakMb * 1024, static_cast<double>(r.MaxRssKb) / 2) << r.MaxRssKb << " KiB";
+}

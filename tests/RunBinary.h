@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 struct RunResult {
   int Code = -1;  // the exit status, or 1000 + the signal that ended it
   std::string Out, Err;
+  long MaxRssKb = 0;  // the most memory the child held, as the kernel counted it
 };
 
 namespace run_binary_detail {
@@ -52,10 +54,12 @@ inline std::string Drain(int fd) {
   _exit(127);
 }
 
-inline int Status(pid_t pid) {
+inline int Status(pid_t pid, long* maxRssKb = nullptr) {
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  rusage usage{};
+  while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
   }
+  if (maxRssKb != nullptr) *maxRssKb = usage.ru_maxrss;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
 }
 }  // namespace run_binary_detail
@@ -79,7 +83,7 @@ inline RunResult RunBinary(const std::string& program, const std::vector<std::st
     run_binary_detail::Exec(program, args, env);
   }
   RunResult result;
-  result.Code = run_binary_detail::Status(pid);
+  result.Code = run_binary_detail::Status(pid, &result.MaxRssKb);
   lseek(out, 0, SEEK_SET);
   lseek(err, 0, SEEK_SET);
   result.Out = run_binary_detail::Drain(out);

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -187,6 +189,173 @@ TEST(Run, HelpIsOneScreenWithinEightyColumns) {
        {"--scale N ", "--keys SCRIPT ", "--record DIR/|FILE ", "--from SCENE ", "--frame-log FILE ",
         "--benchmark-json FILE", "implies --benchmark", "--overwrite ", "F12 ", "128+N "}) {
     EXPECT_NE(help.Out.find(part), std::string::npos) << part;
+  }
+}
+
+// What --help and --version print, word for word: a person reads them, and scripts and
+// packagers parse the version. Only the first line names the program started.
+const char* const kHelpAfterUsage =
+    R"(A 1990s VGA demo, 320x200 in 256 colours at 70 Hz. With no options it plays in
+a window; each option only adds to that.
+
+Playing:
+  --fullscreen        start in fullscreen
+  --scale N           window of 320x240 times N, N from 1 to 16 (default 3)
+  --no-aspect         square pixels: 320x200 times N, not the 4:3 picture
+  --headless          no window: a virtual clock, as fast as it computes;
+                      without --keys, Space is pressed 2 s after the title
+                      appears
+  --keys SCRIPT       key presses at seconds of the display clock, in the
+                      window too: SECONDS:KEY items separated by commas
+                      (2.0:space,95.5:esc), or none for no key at all
+  --seed N            random seed from 0 to 4294967295 instead of the clock
+  --font FILE         8x16 PSF1 or PSF2 console font, gzip-compressed or not
+  --loop              at the end, play again from the title, round after round
+  --from SCENE        fast-forward unseen to SCENE, then play from there
+  --scene SCENE       the same as --from
+  --to SCENE          stop after SCENE and the steps that follow it
+                      SCENE: announcement production rotozoom curvetext ribbons
+                      spiral sphere tubes morph credits
+
+Recording:
+  --record DIR/|FILE  every refresh as a PNG, DIR/000000.png, DIR/000001.png,
+                      ...; or a video at 70 frames a second made by ffmpeg,
+                      FILE ending in .mp4, .webm, .mkv or .gif
+  --overwrite         let --record DIR/ first remove the numbered frames in DIR
+  --frame-log FILE    a line per refresh: index, ms, screen and palette hashes
+  --quiet             no progress line while recording headless
+  --jobs N            threads for PNG frames and ffmpeg (default: one per core)
+
+Checking:
+  --benchmark         play headless; print per scene how long its frames take
+  --benchmark-json FILE
+                      the same figures as JSON in FILE; implies --benchmark
+  --check-log FILE    replay headless the run that FILE's header names; stop at
+                      the first refresh that differs from it
+
+  -h, --help          print this help and exit
+  --version           print the version and exit
+
+Keys in the window:
+  any key             ends the scene being watched; the mode announcement and
+                      the credits always play in full
+  Escape              leaves the demo wherever a key is read; so does closing
+                      the window
+  Alt+Enter, F11      toggle fullscreen
+  Pause               stops the demo and its clock until pressed again
+  F12                 saves what is shown as frant-YYYYMMDD-HHMMSS.png
+  PageDown, PageUp    the next scene; this one again (twice: the one before)
+
+Exit status:
+  0                   the end of the demo, or Escape
+  1                   a failure while running, such as an output (standard
+                      output too) that cannot be written
+  2                   bad usage: a bad value, options that do not go together,
+                      outputs that cannot be written or that collide, a font
+                      that cannot be read, no display for a window
+  128+N               ended by signal N: 130 for SIGINT, 143 for SIGTERM
+  203                 a page of picture memory could not be allocated
+  255                 frant87 without a numeric coprocessor
+)";
+
+// The first line where got differs from want, both shown; empty when they are the same.
+std::string FirstDifferentLine(const std::string& got, const std::string& want) {
+  std::istringstream g(got), w(want);
+  std::string gl, wl;
+  for (int line = 1;; ++line) {
+    const bool more = static_cast<bool>(std::getline(g, gl));
+    if (more != static_cast<bool>(std::getline(w, wl))) {
+      return "line " + std::to_string(line) + ": " + (more ? "more lines" : "fewer lines");
+    }
+    if (!more) return "";
+    if (gl != wl) return "line " + std::to_string(line) + ": \"" + gl + "\" for \"" + wl + "\"";
+  }
+}
+
+TEST(Run, HelpAndVersionPrintExactlyThisAndExitZero) {
+  struct Case {
+    const char* Binary;
+    const char* Name;
+  };
+  for (const Case& c : {Case{FRANT_BINARY, "frant"}, Case{FRANT87_BINARY, "frant87"}}) {
+    const std::string help = std::string("Usage: ") + c.Name + " [OPTIONS]\n" + kHelpAfterUsage;
+    for (const char* flag : {"--help", "-h"}) {
+      const RunResult r = RunBinary(c.Binary, {flag});
+      EXPECT_EQ(r.Code, 0) << c.Name << " " << flag;
+      EXPECT_EQ(FirstDifferentLine(r.Out, help), "") << c.Name << " " << flag;
+      EXPECT_TRUE(r.Out == help) << c.Name << " " << flag;
+      EXPECT_EQ(r.Err, "") << c.Name << " " << flag;
+    }
+    const RunResult version = RunBinary(c.Binary, {"--version"});
+    EXPECT_EQ(version.Code, 0) << c.Name;
+    EXPECT_EQ(version.Out, std::string(c.Name) + " " FRANT_VERSION "\n");
+    EXPECT_EQ(version.Err, "") << c.Name;
+  }
+  // The version is the project's, three numbers.
+  EXPECT_TRUE(std::regex_match(std::string(FRANT_VERSION), std::regex("[0-9]+\\.[0-9]+\\.[0-9]+")));
+}
+
+// A usage error is exactly one line on stderr, nothing on stdout, and exit code 2: the
+// whole line, since a person acts on every word of it ("{dir}" is the run's directory).
+TEST(Run, UsageErrorsSayExactlyThisInOneLine) {
+  struct Case {
+    std::vector<std::string> Args;
+    std::string Says;
+  };
+  const std::string scenes =
+      "announcement, production, rotozoom, curvetext, ribbons, spiral, sphere, tubes, morph, "
+      "credits";
+  const Case cases[] = {
+      {{"--seed", "x"}, "--seed: \"x\" is not a number; give a whole number from 0 to 4294967295"},
+      {{"--seed"}, "--seed N: the value is missing"},
+      {{"--seed", "1", "--seed", "2"}, "--seed: given 2 times; give it once"},
+      {{"--scale", "17"}, "--scale: \"17\" is out of range; give a whole number from 1 to 16"},
+      {{"--jobs", "0"}, "--jobs: \"0\" is out of range; give a whole number from 1 to 1024"},
+      {{"--no-such"}, "The following argument was not expected: --no-such"},
+      {{"--from", "nosuch"}, "--from: no scene \"nosuch\"; the scenes are " + scenes},
+      {{"--from", "credits", "--to", "production"},
+       "--from credits comes after --to production; the scenes play in the order " + scenes},
+      {{"--headless", "--keys", "none"},
+       "--keys none with a headless run would wait at the title for ever; give the key that "
+       "leaves it (--keys 2:space) or start --from a scene"},
+      {{"--keys", "x:space"},
+       "--keys: bad key script item \"x:space\": \"x\" is not a time in seconds; expected "
+       "digits, e.g. 2 or 2.5"},
+      {{"--headless", "--record", "frames.avi"},
+       "--record frames.avi: give a directory ending in / for PNG frames, or a video file "
+       "(.mp4, .webm, .mkv, .gif)"},
+      {{"--headless", "--record", ""},
+       "--record: a directory ending in / or a video file is needed"},
+      {{"--headless", "--frame-log", "{dir}/no/a.log"},
+       "--frame-log {dir}/no/a.log: the directory {dir}/no does not exist"},
+      {{"--headless", "--record", "{dir}/v.mp4"},
+       "--record {dir}/v.mp4: ffmpeg is not on PATH (install ffmpeg, or record PNG frames with "
+       "--record DIR/)"},
+#ifdef FRANT_NO_WINDOW
+      {{}, "this build has no window; use --headless"},
+#else
+      {{},
+       "cannot open a window (no display: neither DISPLAY nor WAYLAND_DISPLAY is set); use "
+       "--headless, with --record DIR/, to run without a display"},
+#endif
+  };
+  for (const Case& c : cases) {
+    TempDir temp("usage_error");
+    const std::string dir = temp.Path().string();
+    const auto expand = [&dir](std::string text) {
+      for (std::size_t at = text.find("{dir}"); at != std::string::npos; at = text.find("{dir}"))
+        text.replace(at, 5, dir);
+      return text;
+    };
+    std::vector<std::string> args;
+    for (const std::string& a : c.Args) args.push_back(expand(a));
+    // No display, no ffmpeg: what a bare terminal offers.
+    const RunResult r = RunBinary(FRANT_BINARY, args,
+                                  {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "PATH=" + dir,
+                                   "XDG_RUNTIME_DIR=" + dir, "ASAN_OPTIONS=detect_leaks=0"});
+    EXPECT_EQ(r.Code, 2) << c.Says;
+    EXPECT_EQ(r.Err, "frant: " + expand(c.Says) + "\n");
+    EXPECT_EQ(r.Out, "") << c.Says;
   }
 }
 
