@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
@@ -41,17 +42,42 @@ std::ostream& operator<<(std::ostream& out, const SceneRow& r) {
   return out << r.Name << " " << r.Frames << " " << r.Refreshes;
 }
 
+// The ffmpeg processes a video was handed to, as their command lines said.
+struct Encoders {
+  // A part of each encoding command line: the codec and its settings.
+  const char* Settings;
+  // Encoding processes: one per segment of 210 frames (3 s), or one for the whole video.
+  std::size_t Processes;
+  // The segments joined at the end, without encoding them again, by one more ffmpeg.
+  bool Joined;
+  // The -threads each encoder was given, or 0 for none.
+  int Threads = 0;
+};
+
+// A --loop run's log, cut into its rounds where the title appears again.
+struct Rounds {
+  std::size_t Count;
+  // Each round the pictures of the first, as far as it got, or each one a fresh start.
+  bool Same;
+};
+
 struct Case {
   const char* Says;
   // "{dir}" stands for the run's own directory.
   std::vector<std::string> Args;
   int Code = 0;
-  // A frame log is written when this is set.
+  // The refreshes of the frame log, which every run writes.
   std::optional<Played> Log = {};
+  // Its header after "# frant frame log: ", a pattern.
+  const char* Header = nullptr;
+  std::optional<Rounds> Looped = {};
+  // Played in a window of SDL's offscreen driver, which shows nothing.
+  bool Window = false;
   // The scenes of the benchmark's table, without the total.
   std::optional<std::vector<SceneRow>> Scenes = {};
   // The size given to ffmpeg, as "W:H"; the frames it was sent must be the log's.
   std::optional<std::string> VideoSize = {};
+  std::optional<Encoders> Encoded = {};
   // Stderr: the first and the last state of the progress line (patterns). On a pipe they
   // are its only lines; on a terminal, the first and last rewrites of one line.
   std::optional<std::vector<std::string>> Progress = {};
@@ -59,6 +85,10 @@ struct Case {
   // A part of stderr, when the run fails.
   const char* ErrHas = nullptr;
 };
+
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << c.Says;
+}
 
 const std::string kRatio = "  \u00d7 [0-9]+\\.[0-9] real time";
 
@@ -72,6 +102,7 @@ const Case kCases[] = {
     {.Says = "--headless plays to the end of --to and prints nothing on stderr",
      .Args = {"--headless", "--to", "announcement"},
      .Log = Played{0, 1003},
+     .Header = "--seed [0-9]+ --to announcement",
      .Progress = std::vector<std::string>{}},
     {.Says = "--benchmark plays headless, --to under it stops its table there",
      .Args = {"--benchmark", "--to", "announcement"},
@@ -88,7 +119,8 @@ const Case kCases[] = {
      .Log = Played{0, 1003, 141}},
     {.Says = "--keys instead of the automatic key",
      .Args = {"--headless", "--keys", "3:space", "--to", "announcement"},
-     .Log = Played{0, 1073, 211}},
+     .Log = Played{0, 1073, 211},
+     .Header = "--seed [0-9]+ --keys 3:space --to announcement"},
     {.Says = "Escape at the title ends the run there",
      .Args = {"--headless", "--keys", "0.5:esc"},
      .Log = Played{0, 36, std::nullopt}},
@@ -96,10 +128,12 @@ const Case kCases[] = {
     // The range of scenes: a run shown from a scene keeps the whole run's refresh numbers.
     {.Says = "--from and --to the same scene",
      .Args = {"--headless", "--from", "announcement", "--to", "announcement"},
-     .Log = Played{286, 717}},
+     .Log = Played{286, 717},
+     .Header = "--seed [0-9]+ --from announcement --to announcement"},
     {.Says = "--keys none presses nothing in the part shown",
      .Args = {"--headless", "--keys", "none", "--from", "announcement", "--to", "announcement"},
-     .Log = Played{286, 717}},
+     .Log = Played{286, 717},
+     .Header = "--seed [0-9]+ --keys none --from announcement --to announcement"},
     {.Says = "--from a scene with --benchmark: only the scenes shown have rows",
      .Args = {"--benchmark", "--seed", "1", "--from", "rotozoom", "--to", "curvetext"},
      .Scenes = std::vector<SceneRow>{{"rotozoom", 252, 398}, {"curvetext", 251, 396}}},
@@ -128,6 +162,57 @@ const Case kCases[] = {
               "--record", "{dir}/v.mkv"},
      .Log = Played{0, 36},
      .VideoSize = "640:400"},
+
+    // How the video is encoded. Headless, at the thorough settings, in segments of 3 s
+    // that an encoder per three --jobs encodes at once (at most four), then joined; the
+    // threads shared among them. Escape at 6 s ends the title wait: 421 refreshes.
+    {.Says = "a headless MP4 in segments joined at the end",
+     .Args = {"--headless", "--keys", "6:esc", "--quiet", "--jobs", "12", "--seed", "9", "--record",
+              "{dir}/v.mp4"},
+     .Log = Played{0, 421},
+     .Header = "--seed 9 --keys 6:esc",
+     .Encoded = Encoders{"-c:v libx264 -pix_fmt yuv420p -preset veryfast -crf 20", 3, true, 3}},
+    {.Says = "a headless WebM in two lanes",
+     .Args = {"--headless", "--keys", "6:esc", "--quiet", "--jobs", "6", "--record",
+              "{dir}/v.webm"},
+     .Log = Played{0, 421},
+     .Encoded = Encoders{"-c:v libvpx-vp9 -pix_fmt yuv420p -crf 32 -b:v 0 -row-mt 1 "
+                         "-tile-columns 2 -cpu-used 4 ",
+                         3, true, 3}},
+    {.Says = "--jobs 3 is one encoder for the whole video",
+     .Args = {"--headless", "--keys", "6:esc", "--quiet", "--jobs", "3", "--record", "{dir}/v.mkv"},
+     .Log = Played{0, 421},
+     .Encoded = Encoders{"-c:v libx264 -pix_fmt yuv444p -preset veryfast -crf 20", 1, false, 3}},
+    {.Says = "a GIF is one stream at 50 frames a second",
+     .Args = {"--headless", "--keys", "6:esc", "--quiet", "--jobs", "12", "--record",
+              "{dir}/v.gif"},
+     .Log = Played{0, 421},
+     .Encoded = Encoders{"-vf fps=50,scale=960:720:flags=neighbor", 1, false, 12}},
+#ifndef FRANT_NO_WINDOW
+    // In the window, one encoder at its real-time settings, whatever the cores.
+    {.Says = "in the window an MP4 is one encoder at its real-time settings",
+     .Args = {"--keys", "0.5:esc", "--jobs", "12", "--record", "{dir}/v.mp4"},
+     .Header = "--seed [0-9]+ --keys 0.5:esc",
+     .Window = true,
+     .Encoded = Encoders{"-c:v libx264 -pix_fmt yuv420p -preset ultrafast -crf 20", 1, false, 12}},
+    {.Says = "in the window a WebM at its real-time settings",
+     .Args = {"--keys", "0.5:esc", "--record", "{dir}/v.webm"},
+     .Window = true,
+     .Encoded = Encoders{"-tile-columns 2 -deadline realtime -cpu-used 8 ", 1, false, 0}},
+#endif
+
+    // --loop: every title moves on by itself; with --seed each round is the first one
+    // again (45.1 s each with seed 5, to the production's end), without it each a fresh
+    // start. Escape at 70 s ends the second round in its production.
+    {.Says = "--loop with --seed plays the same round again",
+     .Args = {"--headless", "--loop", "--seed", "5", "--to", "production", "--keys", "70:esc"},
+     .Log = Played{0, 4905},
+     .Header = "--seed 5 --keys 70:esc --to production --loop",
+     .Looped = Rounds{2, true}},
+    {.Says = "--loop without --seed seeds each round afresh",
+     .Args = {"--headless", "--loop", "--to", "production", "--keys", "70:esc"},
+     .Header = "--seed [0-9]+ --keys 70:esc --to production --loop",
+     .Looped = Rounds{2, false}},
 
     // The progress line while recording headless: on a pipe a line as each scene begins
     // and one at the end; on a terminal one line rewritten in place.
@@ -160,21 +245,39 @@ std::vector<std::string> Words(const std::string& line) {
   return words;
 }
 
-// A stand-in ffmpeg that notes its arguments and how many bytes it was sent, run after run:
-// a headless video is encoded in segments by several of them, then joined.
+// A stand-in ffmpeg that notes, run after run, how many bytes it was sent and its
+// arguments, as one line: a headless video is encoded in segments by several of them at
+// once, then joined.
 void FakeFfmpeg(const fs::path& dir) {
   fs::create_directory(dir / "bin");
   const fs::path script = dir / "bin" / "ffmpeg";
-  std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << (dir / "ffmpeg-args").string()
-                        << "'\nwc -c >> '" << (dir / "ffmpeg-bytes").string() << "'\n";
+  std::ofstream(script) << "#!/bin/sh\nn=$(wc -c)\nprintf '%s %s\\n' \"$n\" \"$*\" >> '"
+                        << (dir / "ffmpeg-calls").string() << "'\n";
   fs::permissions(script, fs::perms::owner_all);
 }
 
-std::uint64_t SumOfLines(const std::string& text) {
-  std::uint64_t sum = 0;
+struct FfmpegCall {
+  std::uint64_t Bytes;
+  std::string Args;  // joined by spaces
+  std::string Output() const { return Args.substr(Args.rfind(' ') + 1); }
+};
+
+// The calls that encoded, in the order of their segments, and those that joined.
+void ReadCalls(const std::string& text, std::vector<FfmpegCall>& encoders,
+               std::vector<FfmpegCall>& joins) {
   for (const std::string& line : Split(text, '\n')) {
-    if (!line.empty()) sum += std::stoull(line);
+    const std::size_t space = line.find(' ');
+    if (space == std::string::npos) continue;
+    FfmpegCall call{std::stoull(line.substr(0, space)), line.substr(space + 1)};
+    (call.Args.find(" -i pipe:0 ") != std::string::npos ? encoders : joins).push_back(call);
   }
+  std::sort(encoders.begin(), encoders.end(),
+            [](const FfmpegCall& a, const FfmpegCall& b) { return a.Output() < b.Output(); });
+}
+
+std::uint64_t BytesSent(const std::vector<FfmpegCall>& calls) {
+  std::uint64_t sum = 0;
+  for (const FfmpegCall& call : calls) sum += call.Bytes;
   return sum;
 }
 
@@ -183,8 +286,8 @@ Played ReadLog(const std::string& log) {
   std::string firstPalette;
   for (const std::string& line : Split(log, '\n')) {
     if (line.empty() || line[0] == '#') continue;
-    const std::vector<std::string> w = Words(line);  // index, ms, screen, palette
-    if (w.size() != 4) continue;
+    const std::vector<std::string> w = Words(line);  // index, ms, screen, palette[, dropped]
+    if (w.size() != 4 && w.size() != 5) continue;
     if (p.Count++ == 0) {
       p.First = std::stoull(w[0]);
       firstPalette = w[3];
@@ -193,6 +296,23 @@ Played ReadLog(const std::string& log) {
     }
   }
   return p;
+}
+
+// The pictures (screen and palette hashes) of each round of a looped log: a round begins
+// where the first picture, the title's, appears after another one.
+std::vector<std::vector<std::string>> RoundsOf(const std::string& log) {
+  std::vector<std::vector<std::string>> rounds;
+  std::string title, last;
+  for (const std::string& line : Split(log, '\n')) {
+    const std::vector<std::string> w = Words(line);
+    if (line.empty() || line[0] == '#' || w.size() < 4) continue;
+    const std::string picture = w[2] + " " + w[3];
+    if (title.empty()) title = picture;
+    if (rounds.empty() || (picture == title && last != title)) rounds.emplace_back();
+    rounds.back().push_back(picture);
+    last = picture;
+  }
+  return rounds;
 }
 
 std::vector<SceneRow> ReadTable(const std::string& out) {
@@ -250,34 +370,81 @@ TEST_P(CommandLine, PlaysWritesAndPrintsWhatItsOptionsSay) {
   std::vector<std::string> args;
   for (const std::string& a : c.Args) args.push_back(Replace(a, "{dir}", dir.string()));
   const fs::path log = dir / "run.log";
-  if (c.Log) args.insert(args.end(), {"--frame-log", log.string()});
-  const std::vector<std::string> env = {
-      "SDL_VIDEODRIVER=no-such-driver",
+  args.insert(args.end(), {"--frame-log", log.string()});
+  std::vector<std::string> env = {
+      c.Window ? "SDL_VIDEODRIVER=offscreen" : "SDL_VIDEODRIVER=no-such-driver",
       "PATH=" + (dir / "bin").string() + ":" + (path != nullptr ? path : "/usr/bin:/bin")};
+  // The video drivers keep memory for the life of the process; leaks are the in-process
+  // tests' to find.
+  if (c.Window) env.push_back("ASAN_OPTIONS=detect_leaks=0");
   const RunResult r = c.Terminal ? RunBinaryOnTerminal(FRANT_BINARY, args, env)
                                  : RunBinary(FRANT_BINARY, args, env);
   ASSERT_EQ(r.Code, c.Code) << r.Err;
   if (c.ErrHas != nullptr) {
     EXPECT_NE(r.Err.find(c.ErrHas), std::string::npos) << r.Err;
   }
-  std::optional<Played> played;
+  const std::string logText = Slurp(log);
+  const Played played = ReadLog(logText);
   if (c.Log) {
-    played = ReadLog(Slurp(log));
-    EXPECT_EQ(played->First, c.Log->First);
-    EXPECT_EQ(played->Count, c.Log->Count);
+    EXPECT_EQ(played.First, c.Log->First);
+    EXPECT_EQ(played.Count, c.Log->Count);
     if (c.Log->PaletteChangesAt) {
-      EXPECT_EQ(played->PaletteChangesAt, c.Log->PaletteChangesAt);
+      EXPECT_EQ(played.PaletteChangesAt, c.Log->PaletteChangesAt);
+    }
+  }
+  if (c.Header != nullptr) {
+    const std::string first = logText.substr(0, logText.find('\n'));
+    EXPECT_TRUE(std::regex_match(first, std::regex(std::string("# frant frame log: ") + c.Header)))
+        << first;
+  }
+  if (c.Looped) {
+    const std::vector<std::vector<std::string>> rounds = RoundsOf(logText);
+    ASSERT_EQ(rounds.size(), c.Looped->Count);
+    for (std::size_t i = 1; i < rounds.size(); ++i) {
+      const std::vector<std::string>& round = rounds[i];
+      ASSERT_LE(round.size(), rounds[0].size()) << "round " << i + 1;
+      const bool same = std::equal(round.begin(), round.end(), rounds[0].begin());
+      EXPECT_EQ(same, c.Looped->Same) << "round " << i + 1;
     }
   }
   if (c.Scenes) {
     EXPECT_EQ(ReadTable(r.Out), *c.Scenes) << r.Out;
   }
-  if (c.VideoSize) {
-    const std::string given = Slurp(dir / "ffmpeg-args");
-    EXPECT_NE(given.find("scale=" + *c.VideoSize + ":"), std::string::npos) << given;
+  std::vector<FfmpegCall> encoders, joins;
+  ReadCalls(Slurp(dir / "ffmpeg-calls"), encoders, joins);
+  if (c.VideoSize || c.Encoded) {
     // Raw 320 x 200 RGB, one picture per refresh shown.
-    ASSERT_TRUE(played);
-    EXPECT_EQ(SumOfLines(Slurp(dir / "ffmpeg-bytes")), played->Count * 320 * 200 * 3);
+    EXPECT_GT(played.Count, 0u);
+    EXPECT_EQ(BytesSent(encoders), played.Count * 320 * 200 * 3);
+  }
+  if (c.VideoSize) {
+    ASSERT_FALSE(encoders.empty());
+    for (const FfmpegCall& e : encoders) {
+      EXPECT_NE(e.Args.find("scale=" + *c.VideoSize + ":"), std::string::npos) << e.Args;
+    }
+  }
+  if (c.Encoded) {
+    const Encoders& want = *c.Encoded;
+    ASSERT_EQ(encoders.size(), want.Processes);
+    for (std::size_t i = 0; i < encoders.size(); ++i) {
+      const FfmpegCall& e = encoders[i];
+      EXPECT_NE(e.Args.find(want.Settings), std::string::npos) << e.Args;
+      const std::string threads = " -threads " + std::to_string(want.Threads) + " ";
+      EXPECT_EQ(e.Args.find(" -threads ") != std::string::npos, want.Threads > 0) << e.Args;
+      if (want.Threads > 0) {
+        EXPECT_NE(e.Args.find(threads), std::string::npos) << e.Args;
+      }
+      // Every segment but the last holds 3 s.
+      if (i + 1 < encoders.size()) {
+        EXPECT_EQ(e.Bytes, 210u * 320 * 200 * 3) << e.Args;
+      }
+    }
+    ASSERT_EQ(joins.size(), want.Joined ? 1u : 0u);
+    if (want.Joined) {
+      EXPECT_NE(joins[0].Args.find(" -f concat "), std::string::npos) << joins[0].Args;
+      EXPECT_NE(joins[0].Args.find(" -c copy "), std::string::npos) << joins[0].Args;
+    }
+    EXPECT_TRUE(fs::is_regular_file(dir / fs::path(c.Args.back()).filename()));
   }
   if (c.Progress) {
     const std::vector<std::string> states = ProgressStates(r.Err, c.Terminal);
