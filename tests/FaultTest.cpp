@@ -3,19 +3,23 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -112,6 +116,267 @@ TEST(Faults, ASignalMidRecordingLeavesWholeFramesAndExitsWith128PlusIt) {
     std::snprintf(name, sizeof name, "%06d.png", frames - 1);
     EXPECT_NO_THROW(ReadPalettedPng((dir / name).string()));
   }
+}
+
+// Starts frant with the arguments, stdin and stdout on /dev/null and stderr into `err`;
+// `inChild` runs first in the new process.
+pid_t StartFrant(std::vector<std::string> args, const fs::path& err,
+                 const std::function<void()>& inChild = {}) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (inChild) inChild();
+    const int null = open("/dev/null", O_RDWR);
+    const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(e, 2);
+    DefaultExitSignals();
+    std::vector<char*> argv{const_cast<char*>(FRANT_BINARY)};
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(FRANT_BINARY, argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+int ExitCodeOf(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+}
+
+// Whether name is a frame's: six digits or more, then .png.
+bool IsFrame(const std::string& name) {
+  const std::size_t digits = name.find_first_not_of("0123456789");
+  return digits != std::string::npos && digits >= 6 && name.substr(digits) == ".png";
+}
+
+// Waits, polling the directory, until `ready` holds of it; false after a limit far beyond
+// what the slowest machine needs.
+template <typename F>
+bool WaitFor(F ready, std::chrono::seconds limit = std::chrono::seconds(60)) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!ready()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// Someone else who can write in a shared frames directory, doing what another user there
+// could: acting on the names in it, never inside a directory of the program's own.
+class Neighbour {
+ public:
+  enum Kind {
+    Plants,  // once the run's first frame is there, links to the victim at every name ahead
+    Swaps,   // every new file for a link to the victim as soon as it appears, and once the
+             // first frame is there, every directory for a link to the victim's directory
+  };
+
+  Neighbour(Kind kind, fs::path dir, fs::path victim, fs::path victimDir)
+      : kind_(kind),
+        dir_(std::move(dir)),
+        victim_(std::move(victim)),
+        victimDir_(std::move(victimDir)) {
+    inotify_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    inotify_add_watch(inotify_, dir_.c_str(), IN_CREATE | IN_MOVED_TO);
+    thread_ = std::thread([this] { Watch(); });
+  }
+  ~Neighbour() {
+    stop_ = true;
+    thread_.join();
+    close(inotify_);
+  }
+  Neighbour(const Neighbour&) = delete;
+  Neighbour& operator=(const Neighbour&) = delete;
+
+  // The run to hold still while planting; set once it has started.
+  void Watching(pid_t run) { run_ = run; }
+  // How many names it planted or swapped.
+  int Acted() const { return acted_; }
+
+ private:
+  void Watch() {
+    bool planted = false, swappedDirs = false;
+    alignas(inotify_event) char buffer[64 * 1024];
+    while (!stop_) {
+      pollfd p{inotify_, POLLIN, 0};
+      if (poll(&p, 1, 5) <= 0) continue;
+      const ssize_t n = read(inotify_, buffer, sizeof buffer);
+      for (ssize_t at = 0; at < n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        const std::string name = event->len > 0 ? event->name : "";
+        if (run_ == 0 || name.rfind("neighbour-", 0) == 0) continue;
+        if (kind_ == Plants && !planted && IsFrame(name)) {
+          Plant();
+          planted = true;
+        } else if (kind_ == Swaps && !swappedDirs && IsFrame(name)) {
+          SwapDirectories();
+          swappedDirs = true;
+        } else if (kind_ == Swaps && !IsFrame(name) && (event->mask & IN_ISDIR) == 0) {
+          Swap(name);
+        }
+      }
+    }
+  }
+
+  // The run held still, links at the names of the frames it has yet to reach, written or
+  // still temporary.
+  void Plant() {
+    kill(run_, SIGSTOP);
+    int last = -1;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      const std::string name = entry.path().filename();
+      if (IsFrame(name)) last = std::max(last, std::stoi(name));
+    }
+    for (int i = last + 40; i < 1003; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "%06d.png", i);
+      for (const std::string& at : {std::string(name), std::string(name) + ".tmp"}) {
+        acted_ += symlink(victim_.c_str(), (dir_ / at).c_str()) == 0;
+      }
+    }
+    kill(run_, SIGCONT);
+  }
+
+  // With the run held still, so that the file it made is still there.
+  void Swap(const std::string& name) {
+    kill(run_, SIGSTOP);
+    struct stat st {};
+    if (lstat((dir_ / name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+      const fs::path link = dir_ / ("neighbour-link-" + std::to_string(acted_));
+      symlink(victim_.c_str(), link.c_str());
+      acted_ += rename(link.c_str(), (dir_ / name).c_str()) == 0;
+    }
+    kill(run_, SIGCONT);
+  }
+
+  // The directories the run made and goes on using, moved away and links put in their place.
+  void SwapDirectories() {
+    kill(run_, SIGSTOP);
+    std::vector<fs::path> dirs;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      if (entry.is_directory() && !entry.is_symlink()) dirs.push_back(entry.path());
+    }
+    for (const fs::path& dir : dirs) {
+      const fs::path away = dir_ / ("neighbour-moved-" + std::to_string(acted_));
+      if (rename(dir.c_str(), away.c_str()) == 0) {
+        acted_ += symlink(victimDir_.c_str(), dir.c_str()) == 0;
+      }
+    }
+    kill(run_, SIGCONT);
+  }
+
+  Kind kind_;
+  fs::path dir_, victim_, victimDir_;
+  int inotify_ = -1;
+  std::atomic<pid_t> run_{0};
+  std::atomic<bool> stop_{false};
+  std::atomic<int> acted_{0};
+  std::thread thread_;
+};
+
+TEST(Faults, ANeighbourInTheFramesDirectoryCanRedirectNoFrame) {
+  for (const Neighbour::Kind kind : {Neighbour::Plants, Neighbour::Swaps}) {
+    SCOPED_TRACE(kind == Neighbour::Plants ? "links planted ahead" : "each new name swapped");
+    TempDir temp("fault_neighbour");
+    const fs::path frames = temp.Path() / "frames", victim = temp.Path() / "victim";
+    const fs::path victimDir = temp.Path() / "victim.d";
+    fs::create_directory(frames);
+    fs::create_directory(victimDir);
+    std::ofstream(victim) << "the victim's own";
+    int code = -1;
+    int acted = 0;
+    {
+      Neighbour neighbour(kind, frames, victim, victimDir);
+      const pid_t run = StartFrant({"--headless", "--seed", "1", "--to", "announcement", "--quiet",
+                                    "--jobs", "4", "--record", frames.string() + "/"},
+                                   temp.Path() / "stderr");
+      neighbour.Watching(run);
+      code = ExitCodeOf(run);
+      acted = neighbour.Acted();
+    }
+    EXPECT_EQ(code, 0) << Slurp(temp.Path() / "stderr");
+    EXPECT_GT(acted, 0) << "the neighbour did nothing";
+    EXPECT_TRUE(Slurp(victim) == "the victim's own") << "the victim's file was written";
+    EXPECT_TRUE(fs::is_empty(victimDir)) << "something was written in the victim's directory";
+    // Every frame is the program's own file, whole, whatever the neighbour left beside them.
+    for (int i = 0; i < 1003; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "%06d.png", i);
+      const fs::path frame = frames / name;
+      ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(frame))) << name;
+      if (i % 25 == 0 || i == 1002) {
+        EXPECT_NO_THROW(ReadPalettedPng(frame.string())) << name;
+      }
+    }
+  }
+}
+
+std::vector<std::string> Files(const fs::path& dir);
+
+int FramesIn(const fs::path& dir) {
+  int frames = 0;
+  for (const auto& entry : fs::directory_iterator(dir)) frames += IsFrame(entry.path().filename());
+  return frames;
+}
+
+TEST(Faults, ASecondRunIntoAFramesDirectoryIsRefusedAtOnce) {
+  TempDir temp("fault_two_runs");
+  const fs::path frames = temp.Path() / "two";
+  const std::string dir = frames.string() + "/";
+  const pid_t first = StartFrant({"--headless", "--seed", "1", "--to", "announcement", "--quiet",
+                                  "--record", dir, "--frame-log", (temp.Path() / "a.log").string()},
+                                 temp.Path() / "stderr");
+  // Held still with its first frame written, so that the second comes while it runs.
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(frames) && FramesIn(frames) > 0; }));
+  kill(first, SIGSTOP);
+  for (const bool overwrite : {true, false}) {
+    SCOPED_TRACE(overwrite ? "--overwrite" : "without --overwrite");
+    std::vector<std::string> args = {"--headless",   "--seed",   "1", "--to",
+                                     "announcement", "--record", dir};
+    if (overwrite) args.push_back("--overwrite");
+    const RunResult second = RunBinary(FRANT_BINARY, args);
+    EXPECT_EQ(second.Code, 2);
+    EXPECT_EQ(Lines(second.Err), 1) << second.Err;
+    EXPECT_NE(second.Err.find(dir + ": another run is writing frames into it"), std::string::npos)
+        << second.Err;
+  }
+  kill(first, SIGCONT);
+  EXPECT_EQ(ExitCodeOf(first), 0) << Slurp(temp.Path() / "stderr");
+  EXPECT_EQ(FramesIn(frames), 1003) << "the first run is whole";
+  EXPECT_EQ(Lines(Slurp(temp.Path() / "a.log")), 1 + 1003);
+  // Once it has ended, the directory is free again.
+  const RunResult after =
+      RunBinary(FRANT_BINARY, {"--headless", "--seed", "1", "--to", "announcement", "--quiet",
+                               "--record", dir, "--overwrite"});
+  EXPECT_EQ(after.Code, 0) << after.Err;
+  EXPECT_EQ(Files(frames).size(), 1003u) << "only frames: the lock leaves nothing behind";
+}
+
+TEST(Faults, AThreadThatCannotStartIsOneLineAndNoAbort) {
+#if defined(__SANITIZE_ADDRESS__) || defined(FRANT_EMULATOR_RUN)
+  GTEST_SKIP() << "a sanitizer or an emulator needs address space of its own";
+#endif
+  TempDir temp("fault_threads");
+  const fs::path frames = temp.Path() / "frames";
+  // A thousand threads' stacks cannot fit in a gigabyte: some start, then one cannot.
+  const pid_t run = StartFrant({"--headless", "--seed", "1", "--to", "announcement", "--quiet",
+                                "--jobs", "1024", "--record", frames.string() + "/"},
+                               temp.Path() / "stderr", [] {
+                                 const rlimit space{1u << 30, 1u << 30};
+                                 setrlimit(RLIMIT_AS, &space);
+                               });
+  EXPECT_EQ(ExitCodeOf(run), 1);
+  const std::string said = Slurp(temp.Path() / "stderr");
+  EXPECT_EQ(Lines(said), 1) << said;
+  EXPECT_NE(said.find("cannot start a thread to compress PNG frames in " + frames.string()),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(Files(frames), std::vector<std::string>{}) << "nothing left behind";
 }
 
 TEST(Faults, OutputThatCannotBeWrittenIsOneLineAndANonZeroCode) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -153,23 +155,48 @@ TEST_F(PngSinkTest, DirectoryThatCannotBeMadeIsAClearError) {
   ExpectError([&] { PngSink sink(file); }, {file, "Not a directory"});
   const std::string deep = dir_ / "no" / "such";
   ExpectError([&] { PngSink sink(deep); }, {deep, "No such file or directory"});
+  // One that nothing can be written in fails before any frame.
+  ExpectError([&] { PngSink sink("/proc"); }, {"/proc"});
 }
 
-TEST_F(PngSinkTest, UnwritableDirectoryFailsOnceWithTheFirstFrame) {
-  PngSink sink("/proc");
+// The process may write files up to `bytes` long for the life of this: a disk that fills
+// up, for every frame alike.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit small = old_;
+    small.rlim_cur = bytes;
+    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  }
+  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old_); }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit old_{};
+};
+
+TEST_F(PngSinkTest, ADiskThatRefusesEveryFrameFailsOnceWithTheFirst) {
   std::string message;
   int failures = 0;
-  for (std::uint64_t n = 3; n < 40; ++n) {
-    failures += Failures([&] { sink.Refresh(n, 0, AllIndices(), Distinct()); }, &message);
+  {
+    PngSink sink(dir_.string());
+    const FileSizeLimit full(100);
+    for (std::uint64_t n = 3; n < 40; ++n) {
+      failures += Failures([&] { sink.Refresh(n, 0, AllIndices(), Distinct()); }, &message);
+    }
+    failures += Failures([&] { sink.Close(); }, &message);
   }
-  failures += Failures([&] { sink.Close(); }, &message);
   EXPECT_EQ(failures, 1);
-  EXPECT_NE(message.find("/proc/000003.png"), std::string::npos) << message;
+  EXPECT_EQ(message, "cannot write PNG " + (dir_ / "000003.png").string() + ": File too large");
+  EXPECT_TRUE(Names(dir_).empty()) << "nothing half written, no private directory";
 }
 
 TEST_F(PngSinkTest, AFailedFrameLeavesTheFramesBeforeItAndNothingAfter) {
-  // Frame 25 lands on a full disk while the workers write the frames around it.
-  fs::create_symlink("/dev/full", dir_ / "000025.png.tmp");
+  // Frame 25 cannot take its name while the workers write the frames around it.
+  fs::create_directory(dir_ / "000025.png");
   PngSink sink(dir_.string(), 8);
   std::string message;
   int failures = 0;
@@ -179,18 +206,19 @@ TEST_F(PngSinkTest, AFailedFrameLeavesTheFramesBeforeItAndNothingAfter) {
   failures += Failures([&] { sink.Close(); }, &message);
   EXPECT_EQ(failures, 1);
   EXPECT_NE(message.find(sink.FramePath(25)), std::string::npos) << message;
-  EXPECT_NE(message.find("No space left on device"), std::string::npos) << message;
+  EXPECT_NE(message.find("Is a directory"), std::string::npos) << message;
   std::set<std::string> expected;
-  for (std::uint64_t n = 0; n < 25; ++n) expected.insert(fs::path(sink.FramePath(n)).filename());
-  EXPECT_EQ(Names(dir_), expected);
+  for (std::uint64_t n = 0; n <= 25; ++n) expected.insert(fs::path(sink.FramePath(n)).filename());
+  EXPECT_EQ(Names(dir_), expected) << "the frames before it, and the directory in its way";
 }
 
 TEST_F(PngSinkTest, FailedWriteLeavesNoFileAndSaysWhy) {
-  // The file being written lands on a full disk.
-  fs::create_symlink("/dev/full", dir_ / "000005.png.tmp");
   const std::string path = (dir_ / "000005.png").string();
-  ExpectError([&] { WritePalettedPng(path, AllIndices(), Distinct()); },
-              {path, "No space left on device"});
+  {
+    const FileSizeLimit full(100);
+    ExpectError([&] { WritePalettedPng(path, AllIndices(), Distinct()); },
+                {path, "File too large"});
+  }
   EXPECT_TRUE(Names(dir_).empty());
 }
 

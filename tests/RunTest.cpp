@@ -467,6 +467,9 @@ TEST(Run, OverwriteReplacesTheNumberedFramesOnly) {
        {"lg/9999999.png", "lg/000002.png.tmp", "lg/12345.png", "lg/000003.jpg"}) {
     std::ofstream(tree.At(name)) << "x";
   }
+  // What a run killed outright leaves of its private directory.
+  std::filesystem::create_directory(tree.At("lg/.frant-tmp-Ab12Cd"));
+  std::ofstream(tree.At("lg/.frant-tmp-Ab12Cd/000004.png")) << "half";
   const Outcome o =
       RunWith({"--headless", "--keys", "0.05:esc", "--record", tree.At("lg/"), "--overwrite"});
   ASSERT_EQ(o.Code, 0) << o.Err;

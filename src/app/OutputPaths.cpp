@@ -194,12 +194,25 @@ std::string CheckOutputPaths(const Options& o) {
   return {};
 }
 
+// The private directory a run killed outright left, with its half-written frames: one of
+// this user's, never a link.
+bool IsLeftOverPrivateDir(const fs::directory_entry& entry) {
+  struct stat st {};
+  return entry.path().filename().string().rfind(".frant-tmp-", 0) == 0 &&
+         lstat(entry.path().c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid();
+}
+
 void RemoveOldFrames(const Options& o) {
   if (!o.Overwrite || !o.Record || VideoSink::IsVideoPath(*o.Record)) return;
+  std::vector<fs::path> old = FramesIn(*o.Record);
   std::error_code ec;
-  for (const fs::path& frame : FramesIn(*o.Record)) {
-    if (!fs::remove(frame, ec) && ec) {
-      throw std::runtime_error("--overwrite: cannot remove " + OneLine(frame.string()) + ": " +
+  for (const fs::directory_entry& entry : fs::directory_iterator(*o.Record, ec)) {
+    if (IsLeftOverPrivateDir(entry)) old.push_back(entry.path());
+  }
+  for (const fs::path& path : old) {
+    // remove_all takes links away, never what they lead to.
+    if (fs::remove_all(path, ec) == static_cast<std::uintmax_t>(-1) || ec) {
+      throw std::runtime_error("--overwrite: cannot remove " + OneLine(path.string()) + ": " +
                                ec.message());
     }
   }

@@ -12,6 +12,7 @@ struct Options;
 std::string CheckOutputPaths(const Options& o);
 
 // With --overwrite, removes the numbered frames (and the half-written ones a killed run
-// left) from the frames directory of --record DIR/, and nothing else. Throws
-// std::runtime_error when one cannot be removed.
+// left: NNNNNN.png.tmp, or in a .frant-tmp-XXXXXX directory of this user's) from the
+// frames directory of --record DIR/, and nothing else. Call it with the directory locked.
+// Throws std::runtime_error when one cannot be removed.
 void RemoveOldFrames(const Options& o);

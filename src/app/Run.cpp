@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -22,6 +24,7 @@
 #include "output/FrameLog.h"
 #include "output/Interrupt.h"
 #include "output/Progress.h"
+#include "output/WholeFile.h"
 #include "platform/HeadlessPlatform.h"
 #include "platform/KeyScript.h"
 #include "platform/PsfFont.h"
@@ -29,6 +32,7 @@
 // A build for Node (WebAssembly) has no window, libpng or zlib; a build without SDL
 // (FRANT_NO_WINDOW) has no window.
 #ifndef FRANT_HEADLESS_ONLY
+#include "output/FramesDir.h"
 #include "output/PngSink.h"
 #include "output/VideoSink.h"
 #include "output/WindowGeometry.h"
@@ -129,6 +133,11 @@ FrameLogFile ReadCheckedLog(Options& o) {
   return log;
 }
 
+// A signal ends any wait of an output, as it ends the demo's.
+Interrupt ExitInterrupt() {
+  return Interrupt{ExitSignalFd(), ExitIfSignalled};
+}
+
 // Output lost on a full disk or a closed pipe is a failure, as in the standard tools: the
 // reason, or 0 when all of it was written.
 int WriteToStdout(const std::string& text) {
@@ -147,21 +156,13 @@ void ReportBenchmark(Benchmark& bench, const Options& o) {
   long rss = PeakRssKb();
   const int tableError = WriteToStdout(BenchmarkTable(bench.Rows(), bench.Total(), rss));
   if (o.BenchmarkJson) {
-    const auto fail = [&o](int error) {
-      return Failure{1, "cannot write --benchmark-json " + OneLine(*o.BenchmarkJson) + ": " +
-                            std::strerror(error)};
-    };
-    std::FILE* f = std::fopen(o.BenchmarkJson->c_str(), "w");
-    if (f == nullptr) throw fail(errno);
-    std::string json = BenchmarkJson(bench.Rows(), bench.Total(), rss);
-    errno = 0;
-    bool ok = std::fputs(json.c_str(), f) >= 0 && std::fflush(f) == 0;
-    int error = errno;
-    if (std::fclose(f) != 0 && ok) {
-      ok = false;
-      error = errno;
+    try {
+      WriteWholeFile(*o.BenchmarkJson, BenchmarkJson(bench.Rows(), bench.Total(), rss),
+                     ExitInterrupt());
+    } catch (const std::runtime_error& e) {
+      throw Failure{1,
+                    "cannot write --benchmark-json " + OneLine(*o.BenchmarkJson) + ": " + e.what()};
     }
-    if (!ok) throw fail(error != 0 ? error : EIO);
   }
   if (tableError != 0) throw Failure{1, CannotWriteStdout(tableError)};
 }
@@ -225,17 +226,42 @@ std::unique_ptr<FrameSink> MakeVideo(const Options& o, const std::string& ffmpeg
 #endif
 }
 
-void AddSinks(ClockedPlatform& platform, const Options& o, FrameSink* video, std::uint32_t seed) {
+#ifndef FRANT_HEADLESS_ONLY
+// The frames directory of --record DIR/, locked for the run; none for a video or no
+// recording. Unless `make`, one that cannot be opened yet is left for CheckOutputPaths to
+// explain.
+std::optional<FramesDir> LockFrames(const Options& o, bool make) {
+  if (!o.Record || VideoSink::IsVideoPath(*o.Record)) return std::nullopt;
+  try {
+    return FramesDir(*o.Record, make);
+  } catch (const FramesDirBusy&) {
+    throw Failure{2, "--record " + OneLine(*o.Record) +
+                         ": another run is writing frames into it; let it end, or give "
+                         "another directory"};
+  } catch (const std::runtime_error&) {
+    if (make) throw;
+    return std::nullopt;
+  }
+}
+#else
+struct FramesDir {};
+std::optional<FramesDir> LockFrames(const Options&, bool) {
+  return std::nullopt;
+}
+#endif
+
+void AddSinks(ClockedPlatform& platform, const Options& o, FrameSink* video,
+              std::optional<FramesDir>& frames, std::uint32_t seed) {
 #ifndef FRANT_HEADLESS_ONLY
   if (video != nullptr) {
     platform.AddSink(std::make_unique<VideoFeed>(*video));
-  } else if (o.Record) {
-    // CheckOutputPaths has made sure that it names a frames directory.
-    platform.AddSink(
-        std::make_unique<PngSink>(*o.Record, o.Jobs > 0 ? o.Jobs : PngSink::DefaultJobs()));
+  } else if (frames) {
+    platform.AddSink(std::make_unique<PngSink>(std::move(*frames),
+                                               o.Jobs > 0 ? o.Jobs : PngSink::DefaultJobs()));
   }
 #else
   (void)video;
+  (void)frames;
 #endif
   if (o.FrameLog) {
     platform.AddSink(std::make_unique<FrameLogSink>(
@@ -249,6 +275,8 @@ int Run(Options o, const BuildVariant& variant, const RunHooks& hooks) {
   InstallExitSignals();
   std::optional<FrameLogFile> checked;
   if (o.CheckLog) checked = ReadCheckedLog(o);
+  // Locked before anything is checked, so that a second run into it is told so first.
+  std::optional<FramesDir> frames = LockFrames(o, false);
   const std::string badOutput = CheckOutputPaths(o);
   if (!badOutput.empty()) throw Failure{2, badOutput};
   FontLoadResult font;
@@ -269,11 +297,12 @@ int Run(Options o, const BuildVariant& variant, const RunHooks& hooks) {
   platform->AddSink(std::make_unique<ProgressSink>(progress));
   // Chosen here rather than at start-up, so that the frame log can say which it was.
   const std::uint32_t seed = o.Seed ? *o.Seed : platform->TimeOfDaySeed();
+  if (!frames) frames = LockFrames(o, true);
   RemoveOldFrames(o);
   // What the window left for the encoder has its own line once the window is closed.
   Progress finishing(stderr, isatty(STDERR_FILENO) != 0, o.Quiet);
   std::unique_ptr<FrameSink> video = MakeVideo(o, ffmpeg, finishing);
-  AddSinks(*platform, o, video.get(), seed);
+  AddSinks(*platform, o, video.get(), frames, seed);
   SceneProgress scenes(progress);
   CheckLogSink* check = nullptr;
   if (checked) {
@@ -368,6 +397,11 @@ int RunProgram(int argc, const char* const* argv, const BuildVariant& variant,
   } catch (const Failure& f) {
     std::fprintf(stderr, "%s: %s\n", name.c_str(), OneLine(f.Message).c_str());
     return f.Code;
+  } catch (const std::bad_alloc&) {
+    // What the demo itself needs is told as its heap overflow (203) where it is allocated;
+    // this is what an output or the program around the demo could not get.
+    std::fprintf(stderr, "%s: out of memory\n", name.c_str());
+    return 1;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s: %s\n", name.c_str(), OneLine(e.what()).c_str());
     return 1;

@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "output/Threads.h"
+#include "output/WholeFile.h"
 
 namespace {
 
@@ -131,49 +132,26 @@ std::vector<std::uint8_t> EncodePalettedPng(const Surface& screen, const Dac& da
 
 namespace {
 
-// 0, or the errno of what failed; nothing is left under `temp` after a failure.
-int WriteFile(const std::string& temp, const std::vector<std::uint8_t>& bytes) {
-  const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return errno;
-  int error = 0;
-  const std::uint8_t* data = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0 && error == 0) {
-    const ssize_t n = write(fd, data, left);
-    if (n > 0) {
-      data += n;
-      left -= static_cast<std::size_t>(n);
-    } else if (n == 0) {
-      error = ENOSPC;
-    } else if (errno != EINTR) {
-      error = errno;
-    }
-  }
-  if (close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
-  if (error != 0) unlink(temp.c_str());
-  return error;
-}
-
 std::string CannotWrite(const std::string& path, const std::string& why) {
   return "cannot write PNG " + path + ": " + why;
+}
+
+std::string FrameName(std::uint64_t index) {
+  char name[32];
+  std::snprintf(name, sizeof name, "%06llu.png", static_cast<unsigned long long>(index));
+  return name;
 }
 
 }  // namespace
 
 void WritePalettedPng(const std::string& path, const Surface& screen, const Dac& dac) {
-  std::vector<std::uint8_t> bytes;
   try {
-    bytes = EncodePalettedPng(screen, dac);
+    const std::vector<std::uint8_t> bytes = EncodePalettedPng(screen, dac);
+    WriteWholeFile(path,
+                   std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   } catch (const std::runtime_error& e) {
     throw std::runtime_error(CannotWrite(path, e.what()));
   }
-  const std::string temp = path + ".tmp";
-  int error = WriteFile(temp, bytes);
-  if (error == 0 && std::rename(temp.c_str(), path.c_str()) != 0) {
-    error = errno;
-    unlink(temp.c_str());
-  }
-  if (error != 0) throw std::runtime_error(CannotWrite(path, std::strerror(error)));
 }
 
 PalettedPng ReadPalettedPng(const std::string& path) {
@@ -192,21 +170,26 @@ int PngSink::DefaultJobs() {
   return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
-PngSink::PngSink(std::string dir, int jobs)
-    : dir_(dir.empty() ? std::string(".") : std::move(dir)) {
+PngSink::PngSink(std::string dir, int jobs) : PngSink(FramesDir(std::move(dir), true), jobs) {}
+
+PngSink::PngSink(FramesDir dir, int jobs)
+    : dir_(std::move(dir)), private_(std::make_unique<PrivateDir>(dir_.Fd(), dir_.Path())) {
   const int workers = std::max(1, jobs);
   // Two frames a worker keep every one busy while Refresh queues the next.
   limit_ = 2 * static_cast<std::size_t>(workers);
-  if (mkdir(dir_.c_str(), 0777) != 0) {
-    int error = errno;
-    struct stat st {};
-    if (error == EEXIST) error = stat(dir_.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
-    if (error != 0) {
-      throw std::runtime_error("cannot create frame directory " + dir_ + ": " +
-                               std::strerror(error));
-    }
+  done_.resize(limit_);
+  failure_.reserve(kFailureRoom);
+  workers_.reserve(static_cast<std::size_t>(workers));
+  try {
+    for (int i = 0; i < workers; ++i) workers_.push_back(StartWorker([this] { Work(); }));
+  } catch (const std::exception& e) {
+    // The threads started end before the sink is given up.
+    Stop();
+    const auto* system = dynamic_cast<const std::system_error*>(&e);
+    throw std::runtime_error("cannot start a thread to compress PNG frames in " + dir_.Path() +
+                             ": " +
+                             (system != nullptr ? system->code().message() : "out of memory"));
   }
-  for (int i = 0; i < workers; ++i) workers_.push_back(StartWorker([this] { Work(); }));
 }
 
 PngSink::~PngSink() {
@@ -214,13 +197,12 @@ PngSink::~PngSink() {
 }
 
 std::string PngSink::FramePath(std::uint64_t index) const {
-  char name[32];
-  std::snprintf(name, sizeof name, "%06llu.png", static_cast<unsigned long long>(index));
-  return dir_ + (dir_.back() == '/' ? "" : "/") + name;
+  const std::string& dir = dir_.Path();
+  return dir + (dir.back() == '/' ? "" : "/") + FrameName(index);
 }
 
 void PngSink::Refresh(std::uint64_t index, std::int64_t, const Surface& screen, const Dac& dac) {
-  if (closed_) throw std::runtime_error("frame directory " + dir_ + " is already closed");
+  if (closed_) throw std::runtime_error("frame directory " + dir_.Path() + " is already closed");
   if (haveLast_ && index <= lastIndex_) return;
   // The display dropped the refreshes in between: the picture before them stayed on it.
   if (haveLast_) {
@@ -234,7 +216,12 @@ void PngSink::Refresh(std::uint64_t index, std::int64_t, const Surface& screen, 
 }
 
 void PngSink::Queue(std::uint64_t index, const Surface& screen, const Dac& dac) {
-  auto frame = std::make_unique<Frame>();
+  std::unique_ptr<Frame> frame;
+  try {
+    frame = std::make_unique<Frame>();
+  } catch (const std::bad_alloc&) {
+    throw std::runtime_error(CannotWrite(FramePath(index), "out of memory for its queue"));
+  }
   frame->Index = index;
   frame->Screen = screen;
   frame->Palette = dac;
@@ -260,46 +247,56 @@ void PngSink::Work() {
       queue_.pop_front();
       skip = frame->Seq > failedSeq_;
     }
-    const std::string path = FramePath(frame->Index);
-    std::string temp, error;
+    // Nothing here may throw past the frame: a worker that died would hold up every frame
+    // after its own. Short of memory, the reason is kept in a buffer of its own.
+    char why[256] = {};
+    bool written = false;
     if (!skip) {
       try {
+        const std::string name = FrameName(frame->Index);
         const std::vector<std::uint8_t> bytes = EncodePalettedPng(frame->Screen, frame->Palette);
-        temp = path + ".tmp";
-        if (const int e = WriteFile(temp, bytes); e != 0) {
-          temp.clear();
-          error = CannotWrite(path, std::strerror(e));
-        }
+        const int fd = private_->Create(name);
+        const int e = fd < 0 ? errno : WriteAllAndClose(fd, bytes.data(), bytes.size());
+        if (fd >= 0 && e != 0) private_->Remove(name);
+        written = e == 0;
+        if (e != 0) std::snprintf(why, sizeof why, "%s", std::strerror(e));
+      } catch (const std::bad_alloc&) {
+        std::snprintf(why, sizeof why, "out of memory");
       } catch (const std::exception& e) {
-        error = CannotWrite(path, e.what());
+        std::snprintf(why, sizeof why, "%s", e.what());
       }
     }
-    Finished(frame->Seq, frame->Index, std::move(temp), std::move(error));
+    Finished(frame->Seq, frame->Index, written, why[0] != 0 ? why : nullptr);
   }
+}
+
+void PngSink::Fail(std::uint64_t seq, std::uint64_t index, const char* why) {
+  failedSeq_ = seq;
+  failedIndex_ = index;
+  // Into the room kept for it, so that a failure for want of memory is told all the same.
+  char message[kFailureRoom];
+  const std::string& dir = dir_.Path();
+  std::snprintf(message, sizeof message, "cannot write PNG %s%s%06llu.png: %s", dir.c_str(),
+                dir.back() == '/' ? "" : "/", static_cast<unsigned long long>(index), why);
+  failure_.assign(message);
 }
 
 // Renames every written frame whose predecessors are all on disk. Nothing after a frame
 // that failed is renamed, so the directory never has a gap.
-void PngSink::Finished(std::uint64_t seq, std::uint64_t index, std::string temp,
-                       std::string error) {
+void PngSink::Finished(std::uint64_t seq, std::uint64_t index, bool written, const char* why) {
   std::lock_guard lock(mutex_);
-  if (!error.empty() && seq < failedSeq_) {
-    failedSeq_ = seq;
-    failure_ = std::move(error);
-  }
-  written_.emplace(seq, std::make_pair(index, std::move(temp)));
-  for (auto next = written_.find(nextRename_); next != written_.end();
-       next = written_.find(nextRename_)) {
-    const std::string& from = next->second.second;
-    if (!from.empty() && next->first < failedSeq_) {
-      const std::string to = FramePath(next->second.first);
-      if (std::rename(from.c_str(), to.c_str()) != 0) {
-        failedSeq_ = next->first;
-        failure_ = CannotWrite(to, std::strerror(errno));
+  if (why != nullptr && seq < failedSeq_) Fail(seq, index, why);
+  done_[seq % done_.size()] = {true, index, written};
+  for (Done* next = &done_[nextRename_ % done_.size()]; next->Filled;
+       next = &done_[nextRename_ % done_.size()]) {
+    const std::string name = FrameName(next->Index);
+    if (next->Written && nextRename_ < failedSeq_) {
+      if (const int e = private_->MoveOut(name, name); e != 0) {
+        Fail(nextRename_, next->Index, std::strerror(e));
       }
     }
-    if (!from.empty() && next->first >= failedSeq_) unlink(from.c_str());
-    written_.erase(next);
+    if (next->Written && nextRename_ >= failedSeq_) private_->Remove(name);
+    next->Filled = false;
     ++nextRename_;
   }
   room_.notify_all();
@@ -314,6 +311,8 @@ void PngSink::Stop() {
   for (std::thread& worker : workers_) worker.join();
   workers_.clear();
   closed_ = true;
+  // Whatever a failure left in it goes with it.
+  private_.reset();
 }
 
 void PngSink::Close() {

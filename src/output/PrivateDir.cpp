@@ -54,32 +54,42 @@ PrivateDir::PrivateDir(const std::string& parent)
 
 PrivateDir::PrivateDir(int ownFd, const std::string& parentName, bool) : parentFd_(ownFd) {
   if (parentFd_ < 0) throw CannotMake(parentName, errno);
-  for (int attempt = 0;; ++attempt) {
+  int error = 0;
+  for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
     name_ = ".frant-tmp-" + RandomSuffix();
-    if (mkdirat(parentFd_, name_.c_str(), 0700) == 0) break;
-    if (errno != EEXIST || attempt == 99) {
-      const int error = errno;
-      close(parentFd_);
-      throw CannotMake(parentName, error);
+    if (mkdirat(parentFd_, name_.c_str(), 0700) != 0) {
+      error = errno;
+      if (error == EEXIST) continue;
+      break;
     }
+    // Between making it and opening it, someone who can write in the parent could have put
+    // something else there: only a directory of this user's, opened without following a
+    // link, is this one. Whatever else is there is theirs, and another name is tried.
+    const int fd =
+        openat(parentFd_, name_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st {};
+    error = fd < 0 ? errno : fstat(fd, &st) != 0 ? errno : st.st_uid != geteuid() ? EPERM : 0;
+    if (error == 0) {
+      fd_ = fd;
+      dev_ = st.st_dev;
+      ino_ = st.st_ino;
+    } else if (fd >= 0) {
+      close(fd);
+    }
+    if (error != 0 && error != ENOTDIR && error != ELOOP && error != ENOENT && error != EPERM)
+      break;
   }
-  // Between making it and opening it, someone who can write in the parent could have put
-  // something else there: only a directory of this user's, opened without following a link,
-  // is this one.
-  fd_ = openat(parentFd_, name_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  int error = fd_ < 0 ? errno : 0;
-  struct stat st {};
-  if (error == 0 && fstat(fd_, &st) != 0) error = errno;
-  if (error == 0 && st.st_uid != geteuid()) error = EPERM;
   // Whatever the umask, this user may write in it and no one else may.
-  if (error == 0 && fchmod(fd_, 0700) != 0) error = errno;
-  if (error != 0) {
-    if (fd_ >= 0) close(fd_);
-    close(parentFd_);
-    throw CannotMake(parentName, error);
+  if (fd_ >= 0 && fchmod(fd_, 0700) != 0) {
+    error = errno;
+    close(fd_);
+    fd_ = -1;
+    unlinkat(parentFd_, name_.c_str(), AT_REMOVEDIR);
   }
-  dev_ = st.st_dev;
-  ino_ = st.st_ino;
+  if (fd_ < 0) {
+    close(parentFd_);
+    throw CannotMake(parentName, error != 0 ? error : EEXIST);
+  }
 }
 
 PrivateDir::~PrivateDir() {
@@ -113,10 +123,11 @@ int PrivateDir::Create(const std::string& name) const {
 }
 
 int PrivateDir::MoveOut(const std::string& name, const std::string& to, bool replace) const {
-  const int moved =
-      renameat2(fd_, name.c_str(), parentFd_, to.c_str(), replace ? 0 : RENAME_NOREPLACE);
-  if (moved == 0) return 0;
-  if (replace || (errno != EINVAL && errno != ENOSYS)) return errno;
+  if (replace) return renameat(fd_, name.c_str(), parentFd_, to.c_str()) == 0 ? 0 : errno;
+#ifdef RENAME_NOREPLACE
+  if (renameat2(fd_, name.c_str(), parentFd_, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+#endif
   // A file system that cannot rename without replacing: a hard link fails the same way
   // when the name is taken, and is as atomic.
   if (linkat(fd_, name.c_str(), parentFd_, to.c_str(), 0) != 0) return errno;
