@@ -20,10 +20,11 @@ add_library(frantcli11 INTERFACE)
 target_include_directories(frantcli11 SYSTEM INTERFACE ${CMAKE_BINARY_DIR}/cli11)
 
 # The outputs and backends that need no library: the frame log, the progress line, the
-# video's file names (the Node build records nothing), the headless clock, the key queue
+# video's file names (the Node build records nothing), the benchmark JSON's whole writing, the headless clock, the key queue
 # and scripts, signals. Console fonts need zlib, which emscripten has only as a download.
 add_library(frantoutput STATIC src/output/FrameLog.cpp src/output/Progress.cpp
-            src/output/VideoSink.cpp src/output/Ffmpeg.cpp)
+            src/output/VideoSink.cpp src/output/Ffmpeg.cpp src/output/PrivateDir.cpp
+            src/output/WholeFile.cpp)
 target_link_libraries(frantoutput PUBLIC frantmachine)
 add_library(frantplatform STATIC src/platform/ClockedPlatform.cpp src/platform/HeadlessPlatform.cpp
             src/platform/KeyQueue.cpp src/platform/KeyScript.cpp src/platform/Signals.cpp)

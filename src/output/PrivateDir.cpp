@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,8 +17,8 @@ namespace {
 std::string RandomSuffix() {
   static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   unsigned char bytes[6] = {};
-  if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
-    // No entropy yet this early in a boot: the clock and the process still differ.
+  if (getentropy(bytes, sizeof bytes) != 0) {
+    // No source of entropy: the clock and the process still differ.
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     unsigned long long mix = static_cast<unsigned long long>(now.tv_nsec) * 2654435761u ^
