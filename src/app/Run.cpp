@@ -133,11 +133,6 @@ FrameLogFile ReadCheckedLog(Options& o) {
   return log;
 }
 
-// A signal ends any wait of an output, as it ends the demo's.
-Interrupt ExitInterrupt() {
-  return Interrupt{ExitSignalFd(), ExitIfSignalled};
-}
-
 // Output lost on a full disk or a closed pipe is a failure, as in the standard tools: the
 // reason, or 0 when all of it was written.
 int WriteToStdout(const std::string& text) {
