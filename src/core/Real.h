@@ -150,20 +150,28 @@ inline std::int64_t Trunc(Ext value) {
 
 #else
 
+// The x87 stores an integer only to memory. The slot is the thread's own, not a local: a
+// local whose address an asm takes gives every caller a stack canary in the hardened
+// build (-fstack-protector-strong), about 1.4 % more instructions for the whole demo.
+inline std::int64_t& X87IntegerSlot() {
+  static thread_local std::int64_t slot;
+  return slot;
+}
+
 // Nearest integer, exact halves to the even neighbour: the x87 store under its default
 // rounding mode, as llrint does it, without the library call.
 inline std::int64_t Round(Ext value) {
-  std::int64_t result;
-  asm("fistpll %0" : "=m"(result) : "t"(value) : "st");
-  return result;
+  std::int64_t& slot = X87IntegerSlot();
+  asm("fistpll %0" : "=m"(slot) : "t"(value) : "st");
+  return slot;
 }
 
 // The same with the truncating store, which needs no switch of the rounding mode. Out of
 // range both give the integer indefinite, INT64_MIN.
 inline std::int64_t Trunc(Ext value) {
-  std::int64_t result;
-  asm("fisttpll %0" : "=m"(result) : "t"(value) : "st");
-  return result;
+  std::int64_t& slot = X87IntegerSlot();
+  asm("fisttpll %0" : "=m"(slot) : "t"(value) : "st");
+  return slot;
 }
 
 #endif
