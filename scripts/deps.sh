@@ -4,7 +4,8 @@
 set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev zlib1g-dev libcli11-dev libgtest-dev
           libbenchmark-dev nlohmann-json3-dev xvfb xauth ffmpeg
-          dpkg-dev file)  # the last two for cpack -G DEB: dpkg-shlibdeps and file
+          dpkg-dev file  # for cpack -G DEB: dpkg-shlibdeps and file
+          mandoc desktop-file-utils appstream)  # the tests validate the page, entry and metainfo
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 packages+=("$@")

@@ -84,6 +84,9 @@ struct Case {
   bool Terminal = false;
   // A part of stderr, when the run fails.
   const char* ErrHas = nullptr;
+  // A command of the README's, run after the program in {dir} with the system's own
+  // ffmpeg, that makes {dir}/prod.mp4 of the frames: it must hold every refresh logged.
+  const char* Then = nullptr;
 };
 
 void PrintTo(const Case& c, std::ostream* out) {
@@ -229,6 +232,14 @@ const Case kCases[] = {
      .Args = {"--headless", "--to", "announcement", "--quiet", "--record", "{dir}/v.mp4"},
      .Progress = std::vector<std::string>{},
      .Terminal = true},
+
+    // Frames shown --from a later scene keep the whole run's numbers; ffmpeg reads them
+    // as a sequence from the first one's.
+    {.Says = "--from frames made a video",
+     .Args = {"--headless", "--seed", "1", "--from", "production", "--keys", "0.5:esc", "--quiet",
+              "--record", "{dir}/prod/"},
+     .Log = Played{1003, 373},
+     .Then = "ffmpeg -framerate 70 -start_number 1003 -i prod/%06d.png prod.mp4"},
 };
 
 std::vector<std::string> Split(const std::string& text, char at) {
@@ -465,6 +476,20 @@ TEST_P(CommandLine, PlaysWritesAndPrintsWhatItsOptionsSay) {
     }
     const std::regex any("([a-z]+  )?refresh [0-9]+  [0-9]{2}:[0-9]{2}\\.[0-9](" + kRatio + ")?");
     for (const std::string& s : states) EXPECT_TRUE(std::regex_match(s, any)) << s;
+  }
+  if (c.Then != nullptr) {
+    ASSERT_TRUE(c.Log);
+    if (RunBinary("/bin/sh", {"-c", "command -v ffmpeg && command -v ffprobe"}).Code != 0) {
+      GTEST_SKIP() << "no ffmpeg";
+    }
+    const RunResult then = RunBinary("/bin/sh", {"-c", "cd \"$0\" && " + std::string(c.Then), dir});
+    ASSERT_EQ(then.Code, 0) << c.Then << "\n" << then.Err;
+    const RunResult frames =
+        RunBinary("/bin/sh", {"-c",
+                              "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                              "stream=nb_read_frames -of csv=p=0 \"$0\"",
+                              (dir / "prod.mp4").string()});
+    EXPECT_EQ(frames.Out, std::to_string(played.Count) + "\n") << frames.Err;
   }
 }
 
