@@ -248,8 +248,9 @@ class Neighbour {
     struct stat st {};
     if (lstat((dir_ / name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
       const fs::path link = dir_ / ("neighbour-link-" + std::to_string(acted_));
-      symlink(victim_.c_str(), link.c_str());
-      acted_ += rename(link.c_str(), (dir_ / name).c_str()) == 0;
+      if (symlink(victim_.c_str(), link.c_str()) == 0) {
+        acted_ += rename(link.c_str(), (dir_ / name).c_str()) == 0;
+      }
     }
     kill(run_, SIGCONT);
   }
