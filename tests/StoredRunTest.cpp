@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -14,6 +17,11 @@
 
 #include "RunBinary.h"
 #include "TempFiles.h"
+#include "output/FrameLog.h"
+#include "platform/HeadlessPlatform.h"
+#include "scenes/Demo.h"
+#include "scenes/Sequence.h"
+#include "scenes/Title.h"
 
 namespace fs = std::filesystem;
 
@@ -60,14 +68,18 @@ struct SceneSummary {
   std::string Name;
   std::size_t First = 0, Count = 0;
   std::string FirstScreen, LastScreen;
+  // Of every refresh between them, where a summary keeps one.
+  std::string Digest = {};
   bool operator==(const SceneSummary&) const = default;
 };
 
 std::string Format(const std::vector<SceneSummary>& scenes) {
-  std::string text = "# scene first_refresh refreshes first_screen last_screen\n";
+  const bool digests = !scenes.empty() && !scenes[0].Digest.empty();
+  std::string text = "# scene first_refresh refreshes first_screen last_screen";
+  text += digests ? " digest\n" : "\n";
   for (const SceneSummary& s : scenes) {
     text += s.Name + " " + std::to_string(s.First) + " " + std::to_string(s.Count) + " " +
-            s.FirstScreen + " " + s.LastScreen + "\n";
+            s.FirstScreen + " " + s.LastScreen + (digests ? " " + s.Digest : "") + "\n";
   }
   return text;
 }
@@ -79,7 +91,7 @@ std::vector<SceneSummary> ParseSummary(const std::string& text) {
     if (line.empty() || line[0] == '#') continue;
     std::istringstream fields(line);
     SceneSummary s;
-    fields >> s.Name >> s.First >> s.Count >> s.FirstScreen >> s.LastScreen;
+    fields >> s.Name >> s.First >> s.Count >> s.FirstScreen >> s.LastScreen >> s.Digest;
     scenes.push_back(s);
   }
   return scenes;
@@ -211,6 +223,126 @@ INSTANTIATE_TEST_SUITE_P(Scenes, FromSceneTest,
                                          "credits"),
                          [](const testing::TestParamInfo<const char*>& info) {
                            return std::string(info.param);
+                         });
+
+// A quick digest of whole words, four lanes at a time: thousands of refreshes go into it.
+// Each step is a bijection of the lane that also folds its high bits down, so that two
+// differences never cancel in the few top bits a plain multiply leaves them in.
+std::uint64_t Digest(std::uint64_t h, const std::uint8_t* bytes, std::size_t n) {
+  std::uint64_t lanes[4] = {h, h ^ 1, h ^ 2, h ^ 3};
+  for (std::size_t i = 0; i + 32 <= n; i += 32) {
+    for (int k = 0; k < 4; ++k) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, bytes + i + 8 * k, 8);
+      lanes[k] = (lanes[k] ^ word) * 0x9e3779b97f4a7c15ull;
+      lanes[k] ^= lanes[k] >> 31;
+    }
+  }
+  return ((lanes[0] * 31 + lanes[1]) * 31 + lanes[2]) * 31 + lanes[3];
+}
+
+std::string Hex(std::uint64_t value) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+  return text;
+}
+
+// Which digits settle in the production, and so every draw after it, depends on the seed
+// in ways two seeds do not show. For a dozen more seeds each scene's summary is stored
+// (tests/logs/seedN.scenes, without the log), with a digest of all its refreshes, screens
+// and palettes, for what changes inside a scene that begins and ends alike: played here
+// in the process, so that each costs little more than the demo's own computing.
+class SceneSummaries : public FrameSink, public SceneWatcher {
+ public:
+  SceneSummaries() { Open("title"); }
+  void Refresh(std::uint64_t, std::int64_t, const Surface& screen, const Dac& dac) override {
+    if (!open_) return;
+    SceneSummary& s = scenes.back();
+    if (s.Count++ == 0) s.FirstScreen = ScreenHash(screen);
+    last_ = screen;
+    digest_ = Digest(digest_, screen.Pixels.data(), screen.Pixels.size());
+    digest_ = Digest(digest_, dac.Rgb.data(), dac.Rgb.size());
+  }
+  void BeforeScene(std::string_view name) override {
+    Close();
+    Open(name);
+  }
+  void AfterScene(std::string_view) override { Close(); }
+  void Close() {
+    if (open_ && scenes.back().Count > 0) scenes.back().LastScreen = ScreenHash(last_);
+    if (open_) scenes.back().Digest = Hex(digest_);
+    open_ = false;
+  }
+  std::vector<SceneSummary> scenes;
+
+ private:
+  void Open(std::string_view name) {
+    std::size_t first = 0;
+    for (const SceneSummary& s : scenes) first += s.Count;
+    scenes.push_back({std::string(name), first, 0, "", ""});
+    digest_ = 14695981039346656037ull;
+    open_ = true;
+  }
+  // As the frame log hashes it.
+  static std::string ScreenHash(const Surface& screen) {
+    return Hex(Fnv1a64(screen.Pixels.data(), screen.Pixels.size()));
+  }
+  Surface last_;
+  std::uint64_t digest_ = 0;
+  bool open_ = false;
+};
+
+// The platform owns its sinks; the summaries outlive it.
+class ForwardingSink : public FrameSink {
+ public:
+  explicit ForwardingSink(FrameSink& to) : to_(to) {}
+  void Refresh(std::uint64_t index, std::int64_t timeNs, const Surface& screen,
+               const Dac& dac) override {
+    to_.Refresh(index, timeNs, screen, dac);
+  }
+
+ private:
+  FrameSink& to_;
+};
+
+class StoredRunSeedTest : public testing::TestWithParam<std::uint32_t> {};
+
+TEST_P(StoredRunSeedTest, ScenesAsStored) {
+  const std::uint32_t seed = GetParam();
+  SceneSummaries summaries;
+  {
+    HeadlessPlatform platform(AutomaticTitleKey());
+    auto sink = std::make_unique<ForwardingSink>(summaries);
+    platform.AddSink(std::move(sink));
+    DemoConfig config{.Banner = kBannerFrant, .Seed = seed, .Watcher = &summaries};
+    ASSERT_EQ(PlayDemo(platform, config), 0);
+  }
+  summaries.Close();
+  const std::vector<SceneSummary>& got = summaries.scenes;
+  ASSERT_EQ(got.size(), 11u) << "the title and ten scenes";
+  const fs::path stored = StoredPath("seed" + std::to_string(seed) + ".scenes");
+  if (std::getenv("FRANT_RENEW_LOGS") != nullptr) {
+    std::ofstream(stored, std::ios::binary) << Format(got);
+    GTEST_SKIP() << "renewed " << stored;
+  }
+  const std::vector<SceneSummary> want = ParseSummary(Slurp(stored));
+  ASSERT_EQ(want.size(), got.size()) << "no stored summary " << stored;
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    const SceneSummary& w = want[i];
+    const SceneSummary& g = got[i];
+    EXPECT_EQ(g.Name, w.Name);
+    EXPECT_EQ(g.Count, w.Count) << w.Name << ": refreshes";
+    EXPECT_EQ(g.First, w.First) << w.Name << ": its first refresh";
+    EXPECT_EQ(g.FirstScreen, w.FirstScreen) << w.Name << ": its first screen";
+    EXPECT_EQ(g.LastScreen, w.LastScreen) << w.Name << ": its last screen";
+    EXPECT_EQ(g.Digest, w.Digest) << w.Name << ": the refreshes between";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, StoredRunSeedTest,
+                         testing::Values(2u, 3u, 4u, 5u, 6u, 8u, 9u, 10u, 11u, 12u, 13u, 14u),
+                         [](const testing::TestParamInfo<std::uint32_t>& info) {
+                           return "seed" + std::to_string(info.param);
                          });
 
 }  // namespace
