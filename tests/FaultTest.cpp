@@ -318,10 +318,14 @@ TEST(Faults, ANeighbourInTheFramesDirectoryCanRedirectNoFrame) {
 }
 
 std::vector<std::string> Files(const fs::path& dir);
+int CheckLog(const fs::path& log);
 
+// The frames in dir: regular files of frame names.
 int FramesIn(const fs::path& dir) {
   int frames = 0;
-  for (const auto& entry : fs::directory_iterator(dir)) frames += IsFrame(entry.path().filename());
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    frames += IsFrame(entry.path().filename()) && fs::is_regular_file(entry.symlink_status());
+  }
   return frames;
 }
 
@@ -356,6 +360,27 @@ TEST(Faults, ASecondRunIntoAFramesDirectoryIsRefusedAtOnce) {
                                "--record", dir, "--overwrite"});
   EXPECT_EQ(after.Code, 0) << after.Err;
   EXPECT_EQ(Files(frames).size(), 1003u) << "only frames: the lock leaves nothing behind";
+}
+
+TEST(Faults, AFrameThatFailsAmongTheLastFailsTheRunAndTheLogEndsWithTheFrames) {
+  TempDir temp("fault_last_frame");
+  const fs::path frames = temp.Path() / "frames", log = temp.Path() / "run.log";
+  const pid_t run = StartFrant({"--headless", "--seed", "1", "--to", "production", "--quiet",
+                                "--record", frames.string() + "/", "--frame-log", log.string()},
+                               temp.Path() / "stderr");
+  // Held still once it writes frames, a directory is put where its last frame goes (the
+  // run is long enough to be far from it then on any machine).
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(frames) && FramesIn(frames) > 0; }));
+  kill(run, SIGSTOP);
+  fs::create_directory(frames / "003278.png");
+  kill(run, SIGCONT);
+  EXPECT_EQ(ExitCodeOf(run), 1);
+  const std::string said = Slurp(temp.Path() / "stderr");
+  EXPECT_EQ(Lines(said), 1) << said;
+  EXPECT_NE(said.find((frames / "003278.png").string() + ": Is a directory"), std::string::npos)
+      << said;
+  EXPECT_EQ(FramesIn(frames), 3278) << "every frame before it";
+  EXPECT_EQ(CheckLog(log), 3278) << "a log line for every frame, and no more";
 }
 
 TEST(Faults, AThreadThatCannotStartIsOneLineAndNoAbort) {

@@ -32,6 +32,7 @@
 // A build for Node (WebAssembly) has no window, libpng or zlib; a build without SDL
 // (FRANT_NO_WINDOW) has no window.
 #ifndef FRANT_HEADLESS_ONLY
+#include "output/FramesAndLog.h"
 #include "output/FramesDir.h"
 #include "output/PngSink.h"
 #include "output/VideoSink.h"
@@ -248,21 +249,32 @@ std::optional<FramesDir> LockFrames(const Options&, bool) {
 void AddSinks(ClockedPlatform& platform, const Options& o, FrameSink* video,
               std::optional<FramesDir>& frames, std::uint32_t seed) {
 #ifndef FRANT_HEADLESS_ONLY
+  std::unique_ptr<PngSink> pngs;
   if (video != nullptr) {
     platform.AddSink(std::make_unique<VideoFeed>(*video));
   } else if (frames) {
-    platform.AddSink(std::make_unique<PngSink>(std::move(*frames),
-                                               o.Jobs > 0 ? o.Jobs : PngSink::DefaultJobs()));
+    pngs =
+        std::make_unique<PngSink>(std::move(*frames), o.Jobs > 0 ? o.Jobs : PngSink::DefaultJobs());
   }
 #else
   (void)video;
   (void)frames;
 #endif
+  std::unique_ptr<FrameLogSink> log;
   if (o.FrameLog) {
-    platform.AddSink(std::make_unique<FrameLogSink>(
+    log = std::make_unique<FrameLogSink>(
         *o.FrameLog, FrameLogHeader(ReplayOptions(seed, o.Keys, o.From, o.To, o.Loop)),
-        ExitInterrupt()));
+        ExitInterrupt());
   }
+#ifndef FRANT_HEADLESS_ONLY
+  // With a log, the two end together whatever fails: one line per PNG.
+  if (pngs && log) {
+    platform.AddSink(std::make_unique<FramesAndLog>(std::move(pngs), std::move(log)));
+  } else if (pngs) {
+    platform.AddSink(std::move(pngs));
+  }
+#endif
+  if (log) platform.AddSink(std::move(log));
 }
 
 int Run(Options o, const BuildVariant& variant, const RunHooks& hooks) {

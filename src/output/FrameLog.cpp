@@ -102,8 +102,14 @@ void FrameLogSink::Open() {
   if (!seekable_ && S_ISFIFO(st.st_mode)) fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
 }
 
-// One write(2) per line on a file; what a full disk cut short is taken back off.
-void FrameLogSink::Append(const std::string& text) {
+void FrameLogSink::Truncate(long long at) {
+  if (seekable_ && ftruncate(fd_, at) == 0) lseek(fd_, at, SEEK_SET);
+}
+
+// One write(2) per line on a file; what a full disk cut short, or a signal interrupted, is
+// taken back off.
+void FrameLogSink::Append(const std::string& text,
+                          const std::vector<std::pair<std::uint64_t, std::size_t>>& starts) {
   const char* data = text.data();
   std::size_t left = text.size();
   while (left > 0) {
@@ -114,21 +120,45 @@ void FrameLogSink::Append(const std::string& text) {
       continue;
     }
     const int error = n == 0 ? ENOSPC : errno;
-    if (error == EINTR) {
-      interrupt_.Check();
-      continue;
+    try {
+      if (error == EINTR) {
+        interrupt_.Check();
+        continue;
+      }
+      if (error == EAGAIN) {
+        // A pipe with no room; its reader may never come back, the interrupt still ends it.
+        pollfd p[2] = {{fd_, POLLOUT, 0}, {interrupt_.Fd, POLLIN, 0}};
+        poll(p, 2, -1);
+        interrupt_.Check();
+        continue;
+      }
+    } catch (...) {
+      Truncate(whole_);
+      throw;
     }
-    if (error == EAGAIN) {
-      // A pipe with no room; its reader may never come back, the interrupt still ends it.
-      pollfd p[2] = {{fd_, POLLOUT, 0}, {interrupt_.Fd, POLLIN, 0}};
-      poll(p, 2, -1);
-      interrupt_.Check();
-      continue;
-    }
-    if (seekable_ && ftruncate(fd_, whole_) == 0) lseek(fd_, whole_, SEEK_SET);
+    Truncate(whole_);
     Fail("cannot write", error);
   }
+  for (const auto& [index, at] : starts) {
+    starts_.push_back({index, whole_ + static_cast<long long>(at)});
+    loggedEnd_ = index + 1;
+  }
+  while (starts_.size() > keep_) starts_.pop_front();
   whole_ += static_cast<long long>(text.size());
+}
+
+bool FrameLogSink::CutBackTo(std::uint64_t index) {
+  if (index >= loggedEnd_) return true;
+  if (!seekable_ || fd_ < 0 || starts_.empty() || starts_.front().Index > index) return false;
+  while (starts_.back().Index > index) starts_.pop_back();
+  if (starts_.back().Index != index) return false;
+  const long long at = starts_.back().Offset;
+  if (ftruncate(fd_, at) != 0) return false;
+  lseek(fd_, at, SEEK_SET);
+  starts_.pop_back();
+  whole_ = at;
+  loggedEnd_ = index;
+  return true;
 }
 
 void FrameLogSink::Refresh(std::uint64_t index, std::int64_t timeNs, const Surface& screen,
@@ -136,9 +166,11 @@ void FrameLogSink::Refresh(std::uint64_t index, std::int64_t timeNs, const Surfa
   if (fd_ < 0) throw std::runtime_error("frame log " + path_ + " is already closed");
   if (haveLast_ && index <= lastIndex_) return;
   std::string lines;
+  std::vector<std::pair<std::uint64_t, std::size_t>> starts;
   // The display dropped the refreshes in between: the picture before them stayed on it.
   if (haveLast_) {
     for (std::uint64_t i = lastIndex_ + 1; i < index; ++i) {
+      if (keep_ > 0) starts.emplace_back(i, lines.size());
       lines += FrameLogLine(i, RefreshTimeNs(static_cast<std::int64_t>(i)), lastScreenHash_,
                             lastDacHash_, true);
     }
@@ -150,8 +182,9 @@ void FrameLogSink::Refresh(std::uint64_t index, std::int64_t timeNs, const Surfa
   lastDacHash_ = Fnv1a64(dac.Rgb.data(), dac.Rgb.size());
   haveLast_ = true;
   lastIndex_ = index;
+  starts.emplace_back(index, lines.size());
   lines += FrameLogLine(index, timeNs, lastScreenHash_, lastDacHash_);
-  Append(lines);
+  Append(lines, starts);
 }
 
 void FrameLogSink::Close() {

@@ -4,9 +4,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "machine/FrameSink.h"
 #include "output/Interrupt.h"
@@ -49,9 +52,22 @@ class FrameLogSink : public FrameSink {
                const Dac& dac) override;
   void Close() override;
 
+  // One past the last refresh whose line is wholly in the log; 0 before any.
+  std::uint64_t LoggedEnd() const { return loggedEnd_; }
+  // Remembers where the last `lines` lines begin, so that CutBackTo can reach that far.
+  void KeepLineStarts(std::size_t lines) { keep_ = lines; }
+  // Takes the lines of refresh `index` and those after it back off the file, so that the
+  // log ends where another output ended; false if it cannot (a pipe, or a line older than
+  // those remembered).
+  bool CutBackTo(std::uint64_t index);
+
  private:
   void Open();
-  void Append(const std::string& text);
+  // Appends text, whose lines begin at `starts` (index, offset in text).
+  void Append(const std::string& text,
+              const std::vector<std::pair<std::uint64_t, std::size_t>>& starts = {});
+  // Back to the whole lines before `at` bytes, if the file is one that can be cut.
+  void Truncate(long long at);
   [[noreturn]] void Fail(const char* what, int error);
 
   std::string path_;
@@ -59,6 +75,13 @@ class FrameLogSink : public FrameSink {
   int fd_ = -1;
   bool seekable_ = false;
   long long whole_ = 0;  // bytes of whole lines in the file
+  std::uint64_t loggedEnd_ = 0;
+  std::size_t keep_ = 0;
+  struct LineStart {
+    std::uint64_t Index;
+    long long Offset;
+  };
+  std::deque<LineStart> starts_;  // the last keep_ lines
   // Most refreshes show the picture of the one before: compare instead of hashing again,
   // so logging a window run costs the demo no refresh.
   Surface lastScreen_;

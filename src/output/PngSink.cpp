@@ -220,7 +220,13 @@ void PngSink::Queue(std::uint64_t index, const Surface& screen, const Dac& dac) 
   try {
     frame = std::make_unique<Frame>();
   } catch (const std::bad_alloc&) {
-    throw std::runtime_error(CannotWrite(FramePath(index), "out of memory for its queue"));
+    // This frame is the first missing unless an earlier one fails too: the one told is the
+    // first, once every frame before it is settled.
+    std::unique_lock lock(mutex_);
+    if (nextSeq_ < failedSeq_) Fail(nextSeq_, index, "out of memory for its queue");
+    room_.wait(lock, [&] { return nextRename_ >= nextSeq_; });
+    ThrowFailure();
+    throw;  // told already, at an earlier refresh
   }
   frame->Index = index;
   frame->Screen = screen;
@@ -230,6 +236,7 @@ void PngSink::Queue(std::uint64_t index, const Surface& screen, const Dac& dac) 
   // A failure is told once every frame before it is settled, so it names the first.
   room_.wait(lock, [&] { return nextSeq_ - nextRename_ < limit_ || failedSeq_ < nextRename_; });
   if (failedSeq_ < nextRename_) ThrowFailure();
+  if (nextSeq_ == 0) firstIndex_ = index;
   frame->Seq = nextSeq_++;
   queue_.push_back(std::move(frame));
   work_.notify_one();
@@ -245,7 +252,7 @@ void PngSink::Work() {
       if (queue_.empty()) return;
       frame = std::move(queue_.front());
       queue_.pop_front();
-      skip = frame->Seq > failedSeq_;
+      skip = frame->Seq >= failedSeq_;
     }
     // Nothing here may throw past the frame: a worker that died would hold up every frame
     // after its own. Short of memory, the reason is kept in a buffer of its own.
@@ -302,6 +309,25 @@ void PngSink::Finished(std::uint64_t seq, std::uint64_t index, bool written, con
   room_.notify_all();
 }
 
+std::uint64_t PngSink::FirstMissing() {
+  std::lock_guard lock(mutex_);
+  return failedIndex_;
+}
+
+void PngSink::DiscardFrom(std::uint64_t index) {
+  std::lock_guard lock(mutex_);
+  if (nextSeq_ == 0 || index < firstIndex_) index = firstIndex_;
+  const std::uint64_t seq = index - firstIndex_;
+  if (seq >= failedSeq_ || seq >= nextSeq_) return;
+  failedSeq_ = seq;
+  failedIndex_ = index;
+  // Those already moved to their names go again; the rest never get there.
+  for (std::uint64_t s = seq; s < nextRename_; ++s) {
+    unlinkat(dir_.Fd(), FrameName(firstIndex_ + s).c_str(), 0);
+  }
+  room_.notify_all();
+}
+
 void PngSink::Stop() {
   {
     std::lock_guard lock(mutex_);
@@ -322,7 +348,8 @@ void PngSink::Close() {
 }
 
 void PngSink::ThrowFailure() {
-  if (reported_) return;
+  // Frames given up for another output's sake are that output's failure to tell.
+  if (reported_ || failure_.empty()) return;
   reported_ = true;
   throw std::runtime_error(failure_);
 }

@@ -62,6 +62,15 @@ class PngSink : public FrameSink {
   // The file Refresh(index) writes.
   std::string FramePath(std::uint64_t index) const;
 
+  // The first refresh whose frame is not on disk and will not be, once a frame failed (or
+  // was given up); UINT64_MAX while none has.
+  std::uint64_t FirstMissing();
+  // Gives up the frames of refresh `index` and after, removing those already on disk, so
+  // that the frames end where another output ended. Not a failure of its own.
+  void DiscardFrom(std::uint64_t index);
+  // How many frames may be queued or unsettled at once.
+  std::size_t InFlightLimit() const { return limit_; }
+
  private:
   struct Frame {
     std::uint64_t Seq = 0;  // the order of the files
@@ -97,6 +106,7 @@ class PngSink : public FrameSink {
   };
   std::vector<Done> done_;
   std::uint64_t nextSeq_ = 0;
+  std::uint64_t firstIndex_ = 0;  // of the frame with seq 0
   std::uint64_t nextRename_ = 0;
   // The first frame that could not be written, and why.
   std::uint64_t failedSeq_ = UINT64_MAX;
