@@ -98,7 +98,7 @@ class SceneProgress : public SceneWatcher {
 
 // A signal ends any wait of an output, as it ends the demo's.
 Interrupt ExitInterrupt() {
-  return Interrupt{ExitSignalFd(), ExitIfSignalled};
+  return Interrupt{ExitSignalFd(), ExitIfSignalled, RepeatedExitSignalFd()};
 }
 
 // --check-log plays the run its log's header names: what the command line leaves out, the

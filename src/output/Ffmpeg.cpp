@@ -17,11 +17,9 @@
 
 namespace {
 
-// Once stopped: time to finish the frame being sent; for ffmpeg to finish the file after
-// its input ends; and to leave after SIGTERM. Together well within a second.
+// Once stopped: time to finish the frame being sent (the graces to finish the file and to
+// leave after SIGTERM are EndGraces').
 constexpr int kLastFrameMs = 100;
-constexpr int kFinishGraceMs = 550;
-constexpr int kTerminateGraceMs = 150;
 // How often a wait for ffmpeg's end looks again.
 constexpr int kReapPollMs = 5;
 // What ffmpeg says that is kept for a failure's message.
@@ -234,30 +232,31 @@ std::string FfmpegProcess::LastMessage() const {
   return start == std::string::npos ? text : text.substr(start + 1);
 }
 
-void WaitForAll(const std::vector<FfmpegProcess*>& processes, bool hurry, const Interrupt& stop,
-                int graceMs) {
-  const int grace = graceMs >= 0 ? graceMs : kFinishGraceMs;
+bool WaitForAll(const std::vector<FfmpegProcess*>& processes, bool hurry, const Interrupt& stop,
+                EndGraces graces) {
   auto allEnded = [&] {
     bool all = true;
     for (FfmpegProcess* p : processes) all = p->Ended() && all;
     return all;
   };
-  auto waitUntil = [&](std::int64_t deadline) {
+  // The first wait may be cut short; the ones after SIGTERM never are.
+  auto waitUntil = [&](std::int64_t deadline, bool cuttable) {
     for (;;) {
       if (allEnded()) return true;
       if (!hurry && stop.Pending()) {
         hurry = true;
-        deadline = NowMs() + grace;
+        deadline = NowMs() + graces.FinishMs;
       }
-      if (hurry && NowMs() >= deadline) return false;
-      pollfd p{hurry ? -1 : stop.Fd, POLLIN, 0};
+      if (hurry && (NowMs() >= deadline || (cuttable && stop.Again()))) return false;
+      pollfd p{hurry ? (cuttable ? stop.AgainFd : -1) : stop.Fd, POLLIN, 0};
       poll(&p, 1, kReapPollMs);
     }
   };
-  if (waitUntil(NowMs() + grace)) return;
+  if (waitUntil(NowMs() + graces.FinishMs, true)) return true;
   for (FfmpegProcess* p : processes) p->Terminate();
-  const bool ended = waitUntil(NowMs() + kTerminateGraceMs);
+  const bool ended = waitUntil(NowMs() + graces.TerminateMs, false);
   // What is left of each group after SIGTERM goes now, whether ffmpeg itself ended or not.
   for (FfmpegProcess* p : processes) p->Kill();
-  if (!ended) waitUntil(NowMs() + 1000);
+  if (!ended) waitUntil(NowMs() + 1000, false);
+  return false;
 }

@@ -51,11 +51,19 @@ class FfmpegProcess {
   int status_ = -1;
 };
 
+// How a hurried wait ends processes: a grace to end by themselves, then SIGTERM and a
+// grace, then SIGKILL.
+struct EndGraces {
+  int FinishMs = 550;
+  int TerminateMs = 150;
+};
+
 // Waits until every process has ended. A hurried wait (or one that `stop` hurries) gives
-// them a grace in all (`graceMs`, or 0.55 s when -1), then SIGTERM and 0.15 s, then
-// SIGKILL.
-void WaitForAll(const std::vector<FfmpegProcess*>& processes, bool hurry, const Interrupt& stop,
-                int graceMs = -1);
+// them graces.FinishMs in all, which stop.Again() cuts short, then SIGTERM and
+// graces.TerminateMs, then SIGKILL. True when they all ended by themselves, before any
+// SIGTERM.
+bool WaitForAll(const std::vector<FfmpegProcess*>& processes, bool hurry, const Interrupt& stop,
+                EndGraces graces = {});
 
 std::string DescribeStatus(int status);
 // Closes fd if it is open and marks it closed.

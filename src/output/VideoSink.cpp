@@ -1,7 +1,9 @@
 #include "output/VideoSink.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,8 +34,14 @@ constexpr std::size_t kSegmentFrames = 210;
 // One x264 at this size keeps about three cores busy.
 constexpr int kCoresPerLane = 3;
 constexpr int kMostLanes = 4;
-// After the interrupt, the time the join of the segments finished may take.
-constexpr int kHurriedJoinMs = 300;
+// The segments that a lane has ended and not yet reaped; past this many it waits for the
+// oldest, so that the processes of a recording stay few however long it runs.
+constexpr std::size_t kMostEnding = 2;
+// After the interrupt the join of the segments finished copies them (the whole demo's 53 in
+// about 0.6 s on an idle machine), bounded; cut short, ffmpeg still ends the file with the
+// segments it copied so far, given this long after SIGTERM.
+constexpr EndGraces kJoinGraces{10000, 500};
+constexpr int kReapPollMs = 5;
 
 std::string Extension(const std::string& path) {
   std::string ext = std::filesystem::path(path).extension().string();
@@ -90,6 +98,27 @@ std::vector<std::string> EncoderArguments(const std::string& ext, int width, int
 std::vector<std::string> Common(const VideoSettings& settings) {
   // -nostdin only turns off ffmpeg's keyboard commands; the frames still come in on stdin.
   return {settings.Ffmpeg, "-hide_banner", "-loglevel", "error", "-nostdin", "-y"};
+}
+
+// 0, or the errno of what failed: every byte written through fd, then fd closed, the
+// close's failure counted too. fd is closed either way.
+int WriteWhole(int fd, const std::string& text) {
+  const char* at = text.data();
+  std::size_t left = text.size();
+  int error = 0;
+  while (left > 0 && error == 0) {
+    const ssize_t n = write(fd, at, left);
+    if (n > 0) {
+      at += n;
+      left -= static_cast<std::size_t>(n);
+    } else if (n == 0) {
+      error = ENOSPC;
+    } else if (errno != EINTR) {
+      error = errno;
+    }
+  }
+  if (close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
+  return error;
 }
 
 // The file creation mask, which the temporary video's mode does not follow by itself.
@@ -166,15 +195,33 @@ VideoSink::VideoSink(VideoSettings settings) : settings_(std::move(settings)) {
     // Started at once, so that an ffmpeg that cannot run is said before the demo begins.
     segments_.emplace_back();
     ProcessFor(0);
+    StartWriters(lanes);
+  } catch (const std::bad_alloc&) {
+    Unwind();
+    Fail("cannot record video " + path + ": out of memory");
   } catch (...) {
-    Clean();
-    if (renames_) unlink(output_.c_str());
+    Unwind();
     throw;
   }
+}
+
+// What a constructor that fails leaves: nothing, no thread running.
+void VideoSink::Unwind() {
+  Abort();
+  Discard();
+  CloseFd(wake_[0]);
+  CloseFd(wake_[1]);
+}
+
+void VideoSink::StartWriters(int lanes) {
   for (int i = 0; i < lanes; ++i) lanes_.push_back(std::make_unique<Lane>());
   for (auto& lane : lanes_) {
     Lane* l = lane.get();
-    lane->Writer = StartWorker([this, l] { Write(*l); });
+    try {
+      lane->Writer = StartWorker([this, l] { Write(*l); });
+    } catch (const std::system_error& e) {
+      Fail("cannot start a thread for video " + settings_.Path + ": " + e.code().message());
+    }
   }
 }
 
@@ -220,36 +267,68 @@ VideoSink::~VideoSink() {
   if (!closed_) {
     closed_ = true;
     Abort();
-    EndAll(true);
-    Settle(true);
+    if (settings_.Stop.Pending()) {
+      EndAll(true);
+      Settle(true);
+    } else {
+      Discard();
+    }
   }
   CloseFd(spill_);
   CloseFd(wake_[0]);
   CloseFd(wake_[1]);
 }
 
+std::string VideoSink::SegmentFile(std::size_t segment) const {
+  return segmented_ ? parts_ + "/" + std::to_string(1000000 + segment).substr(1) +
+                          Extension(settings_.Path)
+                    : output_;
+}
+
 FfmpegProcess* VideoSink::ProcessFor(std::size_t segment) {
-  std::string file;
   {
     std::lock_guard lock(mutex_);
     Segment& s = segments_[segment];
     if (s.Process) return s.Process.get();
-    file = segmented_ ? parts_ + "/" + std::to_string(1000000 + segment).substr(1) +
-                            Extension(settings_.Path)
-                      : output_;
   }
   // Started outside the lock: a fork takes a while, and the demo goes on meanwhile.
-  auto process = std::make_unique<FfmpegProcess>(FfmpegArguments(settings_, file), true);
+  auto process =
+      std::make_unique<FfmpegProcess>(FfmpegArguments(settings_, SegmentFile(segment)), true);
   std::lock_guard lock(mutex_);
   Segment& s = segments_[segment];
-  s.File = file;
   s.Process = std::move(process);
+  s.Started = true;
   return s.Process.get();
+}
+
+void VideoSink::Reap(Segment& segment) {
+  if (!segment.Process) return;
+  segment.Status = segment.Process->Status();
+  segment.Said = segment.Process->LastMessage();
+  segment.Process.reset();
+}
+
+// At its log level ffmpeg speaks only of errors, and some (the trailer on a full disk)
+// still leave it exiting with 0: whatever it said is a failure.
+std::string VideoSink::Failure(int status, const std::string& said) const {
+  if (Succeeded(status) && said.empty()) return {};
+  std::string failure = "ffmpeg failed to record " + settings_.Path;
+  if (!said.empty()) failure += ": " + said;
+  if (!Succeeded(status)) failure += " (" + DescribeStatus(status) + ")";
+  return failure;
 }
 
 void VideoSink::Refresh(std::uint64_t index, std::int64_t, const Surface& screen, const Dac& dac) {
   if (closed_) throw std::runtime_error("video " + settings_.Path + " is already closed");
   if (haveFrame_ && index <= lastIndex_) return;
+  try {
+    Accept(index, screen, dac);
+  } catch (const std::bad_alloc&) {
+    ThrowOnce("cannot keep frames for video " + settings_.Path + ": out of memory");
+  }
+}
+
+void VideoSink::Accept(std::uint64_t index, const Surface& screen, const Dac& dac) {
   // The window drops the refreshes it fell behind on; the video still shows each one. A
   // segment may begin in another lane, so there they are frames of their own.
   if (haveFrame_) {
@@ -353,28 +432,54 @@ bool VideoSink::Aborting(void* sink) {
 }
 
 // A writer thread: each frame of its lane through the DAC into RGB, and into the ffmpeg of
-// its segment.
+// its segment. Whatever fails, the lane ends and takes the others with it.
 void VideoSink::Write(Lane& lane) {
+  FfmpegProcess* current = nullptr;
+  std::deque<std::size_t> ending;  // this lane's segments whose input has ended
+  try {
+    WriteFrames(lane, current, ending);
+  } catch (const std::bad_alloc&) {
+    std::lock_guard lock(mutex_);
+    if (writerError_.empty())
+      writerError_ = "cannot record video " + settings_.Path + ": out of memory";
+  } catch (const std::exception& e) {
+    std::lock_guard lock(mutex_);
+    if (writerError_.empty()) writerError_ = e.what();
+  }
+  // The end of its input is what tells ffmpeg to finish the file.
+  if (current != nullptr) current->EndInput();
+  {
+    std::lock_guard lock(mutex_);
+    lane.Done = true;
+    // A lane that stopped takes the others with it: the segments must run on unbroken.
+    if (!writerError_.empty()) aborting_ = true;
+  }
+  work_.notify_all();
+  room_.notify_all();
+}
+
+void VideoSink::WriteFrames(Lane& lane, FfmpegProcess*& current, std::deque<std::size_t>& ending) {
   std::vector<std::uint8_t> rgb(kFrameBytes);
   bool haveRgb = false;
-  FfmpegProcess* current = nullptr;
+  std::size_t currentSegment = 0;
   for (;;) {
     Entry entry;
     {
       std::unique_lock lock(mutex_);
       work_.wait(lock, [&] { return aborting_ || closing_ || !lane.Queue.empty(); });
-      if (aborting_ || lane.Queue.empty()) break;
+      if (aborting_ || lane.Queue.empty()) return;
       entry = std::move(lane.Queue.front());
       lane.Queue.pop_front();
       if (entry.Frame) --lane.InMemory;
     }
     room_.notify_all();
-    if (settings_.Stop.Pending()) break;
+    if (settings_.Stop.Pending()) return;
     if (!entry.Repeat) {
       CompactFrame spilled;
       const CompactFrame* frame = entry.Frame.get();
       if (frame == nullptr) {
         const ssize_t n = pread(spill_, &spilled, sizeof spilled, entry.SpilledAt);
+        const int error = errno;
         std::lock_guard lock(mutex_);
         // The file read to its end starts again, and gives its space back.
         if (--spilled_ == 0) {
@@ -383,8 +488,9 @@ void VideoSink::Write(Lane& lane) {
           }
         }
         if (n != static_cast<ssize_t>(sizeof spilled)) {
-          writerError_ = "cannot read back the frames kept for ffmpeg for " + settings_.Path;
-          break;
+          writerError_ = "cannot read back the frames kept for ffmpeg for " + settings_.Path +
+                         ": " + std::strerror(n < 0 ? error : EIO);
+          return;
         }
         frame = &spilled;
       }
@@ -399,28 +505,24 @@ void VideoSink::Write(Lane& lane) {
       haveRgb = true;
     }
     if (!haveRgb) continue;
-    FfmpegProcess* process = nullptr;
-    try {
-      process = ProcessFor(entry.Segment);
-    } catch (const std::exception& e) {
-      std::lock_guard lock(mutex_);
-      if (writerError_.empty()) writerError_ = e.what();
-      break;
+    FfmpegProcess* process = ProcessFor(entry.Segment);
+    // A new segment of this lane: the one before it finishes on its own, and is reaped once
+    // it has.
+    if (current != nullptr && current != process) {
+      current->EndInput();
+      ending.push_back(currentSegment);
     }
-    // A new segment of this lane: the one before it finishes on its own.
-    if (current != nullptr && current != process) current->EndInput();
     current = process;
+    currentSegment = entry.Segment;
+    if (!ReapEnded(ending)) return;
     std::string error;
     if (!process->Send(rgb.data(), rgb.size(), settings_.Stop, wake_[0], Aborting, this, error)) {
       if (!settings_.Stop.Pending() && !Aborting(this)) {
+        const std::string failure = SendFailure(*process, error);
         std::lock_guard lock(mutex_);
-        if (writerError_.empty()) {
-          writerError_ = error.empty()
-                             ? "ffmpeg stopped while recording " + settings_.Path
-                             : "cannot send frames to ffmpeg for " + settings_.Path + ": " + error;
-        }
+        if (writerError_.empty()) writerError_ = failure;
       }
-      break;
+      return;
     }
     {
       std::lock_guard lock(mutex_);
@@ -429,16 +531,42 @@ void VideoSink::Write(Lane& lane) {
     }
     room_.notify_all();
   }
-  // The end of its input is what tells ffmpeg to finish the file.
-  if (current != nullptr) current->EndInput();
-  {
+}
+
+// Reaps the segments ended that have finished, and waits for the oldest while too many are
+// ending. False when one of them failed.
+bool VideoSink::ReapEnded(std::deque<std::size_t>& ending) {
+  while (!ending.empty()) {
+    FfmpegProcess* process = nullptr;
+    {
+      std::lock_guard lock(mutex_);
+      process = segments_[ending.front()].Process.get();
+    }
+    while (process != nullptr && !process->Ended()) {
+      if (ending.size() <= kMostEnding || settings_.Stop.Pending() || Aborting(this)) return true;
+      pollfd waits[2] = {{wake_[0], POLLIN, 0}, {settings_.Stop.Fd, POLLIN, 0}};
+      poll(waits, 2, kReapPollMs);
+    }
     std::lock_guard lock(mutex_);
-    lane.Done = true;
-    // A lane that stopped takes the others with it: the segments must run on unbroken.
-    if (!writerError_.empty()) aborting_ = true;
+    Segment& s = segments_[ending.front()];
+    ending.pop_front();
+    Reap(s);
+    const std::string failure = Failure(s.Status, s.Said);
+    if (!failure.empty()) {
+      if (writerError_.empty()) writerError_ = failure;
+      return false;
+    }
   }
-  work_.notify_all();
-  room_.notify_all();
+  return true;
+}
+
+// Why ffmpeg took no more: what it said as it ended, if it did end.
+std::string VideoSink::SendFailure(FfmpegProcess& process, const std::string& error) {
+  if (!error.empty()) return "cannot send frames to ffmpeg for " + settings_.Path + ": " + error;
+  process.EndInput();
+  WaitForAll({&process}, true, settings_.Stop);
+  const std::string failure = Failure(process.Status(), process.LastMessage());
+  return failure.empty() ? "ffmpeg stopped while recording " + settings_.Path : failure;
 }
 
 void VideoSink::Abort() {
@@ -466,6 +594,7 @@ void VideoSink::EndAll(bool hurry) {
     processes.push_back(s.Process.get());
   }
   WaitForAll(processes, hurry, settings_.Stop);
+  for (Segment& s : segments_) Reap(s);
 }
 
 void VideoSink::Close() {
@@ -504,7 +633,8 @@ void VideoSink::Close() {
   EndAll(hurry);
   hurry = hurry || settings_.Stop.Pending();
   const std::string failure = Settle(hurry);
-  if (!failure.empty() && !hurry) ThrowOnce(failure);
+  // After the interrupt nothing is a failure: what could be kept was.
+  if (!failure.empty() && !settings_.Stop.Pending()) ThrowOnce(failure);
 }
 
 std::string VideoSink::Settle(bool hurry) {
@@ -515,17 +645,10 @@ std::string VideoSink::Settle(bool hurry) {
   std::size_t count = 0;
   while (count < segments_.size()) {
     const Segment& s = segments_[count];
-    if (!s.Process) break;
-    const std::string said = s.Process->LastMessage();
-    const int status = s.Process->Status();
-    // At its log level ffmpeg speaks only of errors, and some (the trailer on a full
-    // disk) still leave it exiting with 0: whatever it said is a failure.
-    if (!Succeeded(status) || !said.empty()) {
-      if (failure.empty() || failure.rfind("ffmpeg stopped", 0) == 0) {
-        failure = "ffmpeg failed to record " + settings_.Path;
-        if (!said.empty()) failure += ": " + said;
-        if (!Succeeded(status)) failure += " (" + DescribeStatus(status) + ")";
-      }
+    if (!s.Started) break;
+    const std::string failed = Failure(s.Status, s.Said);
+    if (!failed.empty()) {
+      if (failure.empty() || failure.rfind("ffmpeg stopped", 0) == 0) failure = failed;
       break;
     }
     if (s.Sent == 0) break;
@@ -540,7 +663,7 @@ std::string VideoSink::Settle(bool hurry) {
   }
   if (hurry && frames > 0) failure.clear();
   // A video of no frame at all (a signal at once) is no video.
-  if (failure.empty() && frames > 0 && segmented_) failure = Join(count, hurry);
+  if (failure.empty() && frames > 0 && segmented_) failure = Join(count);
   if (renames_) {
     if (failure.empty() && frames > 0) {
       if (chmod(output_.c_str(), mode_) != 0 ||
@@ -554,33 +677,46 @@ std::string VideoSink::Settle(bool hurry) {
   return failure;
 }
 
-// The segments joined into the video; the failure, if any.
-std::string VideoSink::Join(std::size_t count, bool hurry) {
+// The segments joined into the video; the failure, if any. The join is not hurried: it
+// copies, so it is quick, and it is what keeps a recording that a signal ended; the signal
+// bounds it, and a second one cuts it short.
+std::string VideoSink::Join(std::size_t count) {
   const std::string list = parts_ + "/segments.txt";
-  {
-    std::ofstream out(list);
-    for (std::size_t i = 0; i < count; ++i) {
-      std::string quoted;
-      for (char c : segments_[i].File)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-      out << "file '" << quoted << "'\n";
-    }
-    if (!out) return "cannot write video " + settings_.Path + ": cannot list its segments";
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) {
+    text += "file '";
+    for (char c : SegmentFile(i)) text += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    text += "'\n";
+  }
+  const int fd = open(list.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  const int error = fd < 0 ? errno : WriteWhole(fd, text);
+  if (error != 0) {
+    return "cannot write video " + settings_.Path +
+           ": cannot list its segments: " + std::strerror(error);
   }
   try {
     FfmpegProcess join(JoinArguments(settings_, list, output_), false);
-    WaitForAll({&join}, hurry, settings_.Stop, hurry ? kHurriedJoinMs : -1);
+    const bool unhurried =
+        WaitForAll({&join}, settings_.Stop.Pending(), settings_.Stop, kJoinGraces);
+    const int status = join.Status();
+    // Cut short by SIGTERM, ffmpeg ends the file with what it copied and exits 255.
+    const bool cut = !unhurried && WIFEXITED(status) && WEXITSTATUS(status) == 255;
     const std::string said = join.LastMessage();
-    if (!Succeeded(join.Status()) || !said.empty()) {
+    if ((!Succeeded(status) && !cut) || !said.empty()) {
       std::string failure = "ffmpeg failed to join the segments of " + settings_.Path;
       if (!said.empty()) failure += ": " + said;
-      if (!Succeeded(join.Status())) failure += " (" + DescribeStatus(join.Status()) + ")";
+      if (!Succeeded(status)) failure += " (" + DescribeStatus(status) + ")";
       return failure;
     }
   } catch (const std::exception& e) {
     return e.what();
   }
   return {};
+}
+
+void VideoSink::Discard() {
+  Clean();
+  if (renames_ && !output_.empty()) unlink(output_.c_str());
 }
 
 // The segments go once joined or given up; so does their folder.

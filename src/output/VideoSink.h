@@ -64,10 +64,10 @@ class VideoSink : public FrameSink {
   static std::string FindFfmpeg(const std::string& program = "ffmpeg");
 
   // Starts ffmpeg. Throws std::runtime_error when the extension is not a video's or ffmpeg
-  // cannot be started.
+  // or a thread cannot be started.
   explicit VideoSink(VideoSettings settings);
-  // Ends as a signal does: stops ffmpeg after its grace, keeping the video only if it was
-  // finished well. Never throws.
+  // Unclosed, the run failed: ffmpeg is stopped and what was there under the name stays as
+  // it was. After the interrupt it ends as Close does then. Never throws.
   ~VideoSink() override;
   VideoSink(const VideoSink&) = delete;
   VideoSink& operator=(const VideoSink&) = delete;
@@ -78,7 +78,8 @@ class VideoSink : public FrameSink {
                const Dac& dac) override;
   // Encodes every frame queued, waits for ffmpeg and puts the video under its name; throws
   // std::runtime_error if ffmpeg failed. After the interrupt it sends nothing more: ffmpeg
-  // gets its grace to finish what it has, and the video is kept if it did.
+  // gets its grace to finish what it has, and the video is kept if it did, or the segments
+  // it finished, joined (a join the interrupt's coming again cuts short, or its bound).
   void Close() override;
 
   // The frames not yet sent to ffmpeg, and the most that waited at once.
@@ -99,8 +100,11 @@ class VideoSink : public FrameSink {
     std::size_t Segment = 0;
   };
   struct Segment {
-    std::unique_ptr<FfmpegProcess> Process;
-    std::string File;
+    std::unique_ptr<FfmpegProcess> Process;  // from its first frame until it is reaped
+    bool Started = false;
+    // How it ended, kept once it is reaped, when its descriptors go.
+    int Status = -1;
+    std::string Said;
     std::uint64_t Frames = 0;  // queued for it
     std::uint64_t Sent = 0;
   };
@@ -112,17 +116,29 @@ class VideoSink : public FrameSink {
   };
 
   void Prepare();
+  void StartWriters(int lanes);
+  void Unwind();
+  void Accept(std::uint64_t index, const Surface& screen, const Dac& dac);
   void Queue(Entry entry, const Surface* screen, const Dac* dac);
   void Spill(Entry& entry, const Surface& screen, const Dac& dac);
   void Write(Lane& lane);
+  void WriteFrames(Lane& lane, FfmpegProcess*& current, std::deque<std::size_t>& ending);
+  bool ReapEnded(std::deque<std::size_t>& ending);
+  std::string SendFailure(FfmpegProcess& process, const std::string& error);
+  std::string SegmentFile(std::size_t segment) const;
   // The process of a segment, started when its first frame comes.
   FfmpegProcess* ProcessFor(std::size_t segment);
+  // Its status and last line kept, its process and descriptors gone; with mutex_ held.
+  static void Reap(Segment& segment);
+  std::string Failure(int status, const std::string& said) const;
   static bool Aborting(void* sink);
   void Abort();
   void EndAll(bool hurry);
   // The video under its name, or nothing left behind; the failure, if any.
   std::string Settle(bool hurry);
-  std::string Join(std::size_t count, bool hurry);
+  std::string Join(std::size_t count);
+  // Nothing left behind, whatever ffmpeg has done.
+  void Discard();
   void Clean();
   void ThrowOnce(const std::string& message);
 

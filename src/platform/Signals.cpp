@@ -13,34 +13,51 @@ namespace {
 constexpr int kExitSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 volatile std::sig_atomic_t gSignal = 0;
-// A pipe that the handler writes one byte into: poll wakes on it, with no race between
-// looking at the flag and starting to wait.
+// Pipes that the handler writes one byte into: poll wakes on them, with no race between
+// looking at the flag and starting to wait. One for the first signal, one for any after it.
 int gWake[2] = {-1, -1};
+int gAgain[2] = {-1, -1};
 
-void MakeWakePipe() {
-  if (gWake[0] < 0 && pipe2(gWake, O_CLOEXEC | O_NONBLOCK) != 0) gWake[0] = gWake[1] = -1;
+void MakePipe(int (&fds)[2]) {
+  if (fds[0] < 0 && pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) fds[0] = fds[1] = -1;
 }
 
-void Wake() {
-  if (gWake[1] < 0) return;
+void MakeWakePipes() {
+  MakePipe(gWake);
+  MakePipe(gAgain);
+}
+
+void Wake(const int (&fds)[2]) {
+  if (fds[1] < 0) return;
   const int saved = errno;
   const char byte = 1;
   // A full pipe is still readable, which is all a waiter looks at.
-  ssize_t ignored = write(gWake[1], &byte, 1);
+  ssize_t ignored = write(fds[1], &byte, 1);
   (void)ignored;
   errno = saved;
 }
 
+void Drain(const int (&fds)[2]) {
+  char drain[64];
+  while (fds[0] >= 0 && read(fds[0], drain, sizeof drain) > 0) {
+  }
+}
+
 extern "C" void OnExitSignal(int signal) {
-  // The first signal decides the exit code; a second one changes nothing.
-  if (gSignal == 0) gSignal = signal;
-  Wake();
+  // The first signal decides the exit code; a second one only cuts short what the first
+  // let finish.
+  if (gSignal == 0) {
+    gSignal = signal;
+  } else {
+    Wake(gAgain);
+  }
+  Wake(gWake);
 }
 
 }  // namespace
 
 void InstallExitSignals() {
-  MakeWakePipe();
+  MakeWakePipes();
   struct sigaction action {};
   action.sa_handler = OnExitSignal;
   sigemptyset(&action.sa_mask);
@@ -73,18 +90,22 @@ void ExitIfSignalled() {
 }
 
 int ExitSignalFd() {
-  MakeWakePipe();
+  MakeWakePipes();
   return gWake[0];
 }
 
+int RepeatedExitSignalFd() {
+  MakeWakePipes();
+  return gAgain[0];
+}
+
 void RaiseExitSignalForTest(int signal) {
-  MakeWakePipe();
+  MakeWakePipes();
   gSignal = signal;
   if (signal != 0) {
-    Wake();
+    Wake(gWake);
     return;
   }
-  char drain[64];
-  while (gWake[0] >= 0 && read(gWake[0], drain, sizeof drain) > 0) {
-  }
+  Drain(gWake);
+  Drain(gAgain);
 }

@@ -15,5 +15,7 @@ void ExitIfSignalled();
 // Readable from the moment an exit signal arrives, and from then on; poll it beside whatever
 // a wait blocks on. Never read it.
 int ExitSignalFd();
+// The same from the second exit signal on: it cuts short what the first lets finish.
+int RepeatedExitSignalFd();
 // 0 forgets the signal.
 void RaiseExitSignalForTest(int signal);
