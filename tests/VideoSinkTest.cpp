@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -92,11 +95,11 @@ class VideoSinkTest : public testing::Test {
     setenv("PATH", (bin_.string() + ":" + oldPath_).c_str(), 1);
     StandIn("cat > \"$out\"");
     ASSERT_EQ(pipe(interrupt_), 0);
+    ASSERT_EQ(pipe(again_), 0);
   }
   void TearDown() override {
     setenv("PATH", oldPath_.c_str(), 1);
-    close(interrupt_[0]);
-    close(interrupt_[1]);
+    for (int fd : {interrupt_[0], interrupt_[1], again_[0], again_[1]}) close(fd);
   }
 
   void StandIn(const std::string& body) {
@@ -113,16 +116,18 @@ class VideoSinkTest : public testing::Test {
     VideoSettings s;
     s.Path = (out_ / name).string();
     s.Lanes = 1;  // one ffmpeg unless a test asks for segments
-    s.Stop = Interrupt{interrupt_[0], [] { throw Left{}; }};
+    s.Stop = Interrupt{interrupt_[0], [] { throw Left{}; }, again_[0]};
     return s;
   }
   void RaiseInterrupt() { ASSERT_EQ(write(interrupt_[1], "x", 1), 1); }
+  void RaiseInterruptAgain() { ASSERT_EQ(write(again_[1], "x", 1), 1); }
 
   TempDir temp_{"frant_video"};
   const fs::path dir_ = temp_.Path();
   fs::path bin_, out_;
   std::string oldPath_;
   int interrupt_[2] = {-1, -1};
+  int again_[2] = {-1, -1};
 };
 
 TEST(VideoSinkPath, VideoExtensionsInAnyCase) {
@@ -547,31 +552,36 @@ TEST_F(VideoSinkTest, SegmentsEncodedAtOnceJoinInOrder) {
 
 TEST_F(VideoSinkTest, ASegmentThatFailsFailsTheVideoAndLeavesNothing) {
   StandIn(kSegmenting);
-  setenv("FAIL_ON", "000002.mkv", 1);
-  VideoSettings settings = Settings("broken.mkv");
-  settings.Lanes = 2;
-  settings.SegmentFrames = 3;
-  VideoSink sink(settings);
-  std::string message;
-  int failures = 0;
-  for (std::uint64_t n = 0; n < 20; ++n) {
+  // Twenty frames of three: a segment among them, and the last, shorter one.
+  for (const char* failing : {"000002.mkv", "000006.mkv"}) {
+    SCOPED_TRACE(failing);
+    setenv("FAIL_ON", failing, 1);
+    VideoSettings settings = Settings("broken.mkv");
+    settings.Lanes = 2;
+    settings.SegmentFrames = 3;
+    VideoSink sink(settings);
+    std::string message;
+    int failures = 0;
+    for (std::uint64_t n = 0; n < 20; ++n) {
+      try {
+        sink.Refresh(n, 0, Filled(static_cast<std::uint8_t>(n)), Distinct());
+      } catch (const std::runtime_error& e) {
+        message = e.what();
+        ++failures;
+      }
+    }
     try {
-      sink.Refresh(n, 0, Filled(static_cast<std::uint8_t>(n)), Distinct());
+      sink.Close();
     } catch (const std::runtime_error& e) {
       message = e.what();
       ++failures;
     }
+    EXPECT_EQ(failures, 1);
+    EXPECT_NE(message.find("ffmpeg failed to record " + settings.Path), std::string::npos)
+        << message;
+    EXPECT_NE(message.find(std::string(failing) + ": broken"), std::string::npos) << message;
+    EXPECT_TRUE(Names(out_).empty());
   }
-  try {
-    sink.Close();
-  } catch (const std::runtime_error& e) {
-    message = e.what();
-    ++failures;
-  }
-  EXPECT_EQ(failures, 1);
-  EXPECT_NE(message.find("ffmpeg failed to record " + settings.Path), std::string::npos) << message;
-  EXPECT_NE(message.find("000002.mkv: broken"), std::string::npos) << message;
-  EXPECT_TRUE(Names(out_).empty());
   unsetenv("FAIL_ON");
 }
 
@@ -594,5 +604,205 @@ TEST_F(VideoSinkTest, AfterTheInterruptTheSegmentsFinishedMakeTheVideo) {
   EXPECT_EQ(Names(out_), std::vector<std::string>{"kept.webm"});
   unsetenv("FAIL_ON");
 }
+
+// A sink destroyed unclosed is a run that failed elsewhere (a frame log that differs, a full
+// disk): the video already under the name stays as it was, and nothing else is left. After
+// the interrupt it is a signal's end instead, which keeps what was finished.
+TEST_F(VideoSinkTest, AnUnclosedSinkLeavesTheVideoThereAsItWasUnlessInterrupted) {
+  StandIn(kSegmenting);
+  setenv("FAIL_ON", "nothing", 1);
+  const struct {
+    int lanes;
+    bool interrupted;
+  } cases[] = {{1, false}, {3, false}, {1, true}, {3, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.lanes) + (c.interrupted ? " lanes, interrupted" : " lanes"));
+    VideoSettings settings = Settings("old.mp4");
+    settings.Lanes = c.lanes;
+    settings.SegmentFrames = 4;
+    std::ofstream(settings.Path) << "old";
+    {
+      VideoSink sink(settings);
+      for (std::uint64_t n = 0; n < 10; ++n) {
+        sink.Refresh(n, 0, Filled(static_cast<std::uint8_t>(n)), Distinct());
+      }
+      while (sink.Queued() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (c.interrupted) RaiseInterrupt();
+    }
+    EXPECT_EQ(Names(out_), std::vector<std::string>{"old.mp4"});
+    if (c.interrupted) {
+      EXPECT_EQ(Slurp(settings.Path).size(), 10 * kFrame);
+      char drain;
+      ASSERT_EQ(read(interrupt_[0], &drain, 1), 1);
+    } else {
+      EXPECT_TRUE(Slurp(settings.Path) == "old") << "the old video was replaced";
+    }
+    fs::remove(settings.Path);
+  }
+  unsetenv("FAIL_ON");
+}
+
+// The processes that are this one's children, ended ones not yet reaped too.
+int Children() {
+  int children = 0;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line) || line.rfind(')') == std::string::npos) continue;
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string state;
+    pid_t parent = 0;
+    if (fields >> state >> parent && parent == getpid()) ++children;
+  }
+  return children;
+}
+
+int OpenDescriptors() {
+  const auto all = fs::directory_iterator("/proc/self/fd");
+  return static_cast<int>(std::distance(fs::begin(all), fs::end(all)));
+}
+
+// A kiosk may record for days: each segment's ffmpeg goes, descriptors and all, soon after
+// it ends, not at the end of the recording.
+TEST_F(VideoSinkTest, EachSegmentsFfmpegIsReapedSoonAfterItEnds) {
+  StandIn(kSegmenting);
+  setenv("FAIL_ON", "nothing", 1);
+  VideoSettings settings = Settings("long.mkv");
+  settings.Lanes = 2;
+  settings.SegmentFrames = 1;
+  constexpr std::uint64_t kFrames = 60;
+  const int children = Children();
+  const int descriptors = OpenDescriptors();
+  int mostChildren = 0, mostDescriptors = 0;
+  {
+    VideoSink sink(settings);
+    for (std::uint64_t n = 0; n < kFrames; ++n) {
+      sink.Refresh(n, 0, Filled(static_cast<std::uint8_t>(n)), Distinct());
+      if (n % 10 == 9) {
+        mostChildren = std::max(mostChildren, Children() - children);
+        mostDescriptors = std::max(mostDescriptors, OpenDescriptors() - descriptors);
+      }
+    }
+    sink.Close();
+  }
+  // A lane has its segment and at most two ending. Each ending one keeps its messages; the
+  // one it starts has them, its frames' pipe and the pipe that reports its start, and the
+  // sink has a pipe of its own.
+  EXPECT_LE(mostChildren, 2 * 3);
+  EXPECT_LE(mostDescriptors, 2 + 2 * (2 + 5));
+  EXPECT_EQ(Children(), children);
+  EXPECT_EQ(OpenDescriptors(), descriptors);
+  EXPECT_EQ(Slurp(settings.Path).size(), kFrames * kFrame);
+  unsetenv("FAIL_ON");
+}
+
+// A stand-in that encodes by copying and joins slowly ($JOIN_TAKES seconds, having made the
+// file $JOINING), as a long recording's join is on a busy machine. Cut short by SIGTERM, it
+// ends the video with the first segment and exits 255, as ffmpeg ends its file with what it
+// copied.
+constexpr const char* kSlowJoin =
+    "case \"$*\" in\n"
+    "*'-f concat'*) for a in \"$@\"; do [ \"$prev\" = -i ] && list=${a#file:}; prev=$a; done\n"
+    "  d=$(dirname \"$list\"); first=$(sed -n \"1s/^file '\\(.*\\)'$/\\1/p\" \"$list\")\n"
+    "  trap '(cd \"$d\" && cat \"$first\") > \"$out\"; exit 255' TERM\n"
+    "  : > \"$JOINING\"; sleep \"$JOIN_TAKES\" & wait\n"
+    "  sed -n \"s/^file '\\(.*\\)'$/\\1/p\" \"$list\" | while read -r f; do (cd \"$d\" && "
+    "cat \"$f\"); done > \"$out\" ;;\n"
+    "*) cat > \"$out\" ;;\n"
+    "esac";
+
+TEST_F(VideoSinkTest, AfterTheInterruptTheJoinMayFinishUnlessTheInterruptComesAgain) {
+  StandIn(kSlowJoin);
+  const fs::path joining = dir_ / "joining";
+  setenv("JOINING", joining.c_str(), 1);
+  const struct {
+    const char* takes;
+    bool again;
+    std::uint64_t frames;  // kept
+  } cases[] = {
+      // Longer than a hurried grace, well within the join's bound on any machine.
+      {"1", false, 10},
+      // Cut short: the segments copied so far.
+      {"30", true, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.again ? "cut" : "finished");
+    setenv("JOIN_TAKES", c.takes, 1);
+    VideoSettings settings = Settings("kept.mp4");
+    settings.Lanes = 3;
+    settings.SegmentFrames = 4;
+    VideoSink sink(settings);
+    for (std::uint64_t n = 0; n < 10; ++n) {
+      sink.Refresh(n, 0, Filled(static_cast<std::uint8_t>(n)), Distinct());
+    }
+    while (sink.Queued() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    RaiseInterrupt();
+    std::thread again;
+    if (c.again) {
+      again = std::thread([&] {
+        for (int i = 0; i < 60000 && !fs::exists(joining); ++i) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        RaiseInterruptAgain();
+      });
+    }
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_NO_THROW(sink.Close());
+    if (again.joinable()) again.join();
+    if (c.again) {
+      EXPECT_LT(ElapsedMs(start), 5000) << "the second interrupt cut it";
+    }
+    const std::string bytes = Slurp(settings.Path);
+    ASSERT_EQ(bytes.size(), c.frames * kFrame);
+    EXPECT_TRUE(bytes.compare((c.frames - 1) * kFrame, kFrame,
+                              Rgb(Filled(static_cast<std::uint8_t>(c.frames - 1)), Distinct())) ==
+                0);
+    EXPECT_EQ(Names(out_), std::vector<std::string>{"kept.mp4"});
+    fs::remove(settings.Path);
+    fs::remove(joining);
+    char drain;
+    ASSERT_EQ(read(interrupt_[0], &drain, 1), 1);
+    if (c.again) {
+      ASSERT_EQ(read(again_[0], &drain, 1), 1);
+    }
+  }
+  unsetenv("JOINING");
+  unsetenv("JOIN_TAKES");
+}
+
+#ifndef __SANITIZE_ADDRESS__
+// Threads that cannot start (here, no address space left for their stacks) are one line
+// and nothing left behind, not an abort.
+TEST_F(VideoSinkTest, AThreadThatCannotStartIsOneErrorAndLeavesNothing) {
+  VideoSettings settings = Settings("v.mp4");
+  settings.Lanes = 64;
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    const rlim_t room = 64u << 20;
+    const rlimit limit{static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + room, RLIM_INFINITY};
+    setrlimit(RLIMIT_AS, &limit);
+    int code = 3;
+    try {
+      VideoSink sink(settings);
+      code = 2;
+    } catch (const std::runtime_error& e) {
+      const std::string message = e.what();
+      code = message.find("cannot start a thread for video " + settings.Path) == 0 &&
+                     message.find('\n') == std::string::npos
+                 ? 0
+                 : 4;
+    }
+    _exit(code);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "2: it started; 4: another message";
+  EXPECT_TRUE(Names(out_).empty());
+}
+#endif
 
 }  // namespace

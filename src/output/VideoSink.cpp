@@ -505,16 +505,17 @@ void VideoSink::WriteFrames(Lane& lane, FfmpegProcess*& current, std::deque<std:
       haveRgb = true;
     }
     if (!haveRgb) continue;
-    FfmpegProcess* process = ProcessFor(entry.Segment);
     // A new segment of this lane: the one before it finishes on its own, and is reaped once
-    // it has.
-    if (current != nullptr && current != process) {
+    // it has; before the new one starts, so that a lane never has more than its bound.
+    if (current != nullptr && entry.Segment != currentSegment) {
       current->EndInput();
       ending.push_back(currentSegment);
+      current = nullptr;
     }
+    if (!ReapEnded(ending)) return;
+    FfmpegProcess* process = ProcessFor(entry.Segment);
     current = process;
     currentSegment = entry.Segment;
-    if (!ReapEnded(ending)) return;
     std::string error;
     if (!process->Send(rgb.data(), rgb.size(), settings_.Stop, wake_[0], Aborting, this, error)) {
       if (!settings_.Stop.Pending() && !Aborting(this)) {
