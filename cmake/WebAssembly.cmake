@@ -42,7 +42,8 @@ add_executable(frant src/app/main.cpp)
 target_link_libraries(frant PRIVATE frantapp)
 target_compile_definitions(frant PRIVATE FRANT_BUILD=0)
 target_link_options(frant PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1
-                    -sALLOW_MEMORY_GROWTH=1)
+                    -sALLOW_MEMORY_GROWTH=1 --pre-js ${CMAKE_CURRENT_LIST_DIR}/NodeWasmFile.js)
+set_property(TARGET frant APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/NodeWasmFile.js)
 
 # The page: one static folder, web/ in the build tree.
 set(FRANT_PAGE_DIR ${CMAKE_BINARY_DIR}/web)
@@ -65,11 +66,19 @@ endforeach()
 add_custom_target(frant_page_files ALL DEPENDS ${FRANT_PAGE_FILES})
 
 # The stored runs, played by the program for Node: byte for byte the native build's logs.
-# Node 20's own fetch gets in the way of this emscripten's loader.
 enable_testing()
 foreach(run seed1 seed7 keyed)
   add_test(NAME NodeStoredRun.${run}
            COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/replay-log.sh
-                   ${CMAKE_SOURCE_DIR}/tests/logs/${run}.log node --no-experimental-fetch
-                   $<TARGET_FILE:frant>)
+                   ${CMAKE_SOURCE_DIR}/tests/logs/${run}.log node $<TARGET_FILE:frant>)
 endforeach()
+# The Node program starts with plain node, and its help says what it is.
+add_test(NAME NodeProgram.version COMMAND node $<TARGET_FILE:frant> --version)
+add_test(NAME NodeProgram.help COMMAND node $<TARGET_FILE:frant> --help)
+set_tests_properties(NodeProgram.help PROPERTIES
+  PASS_REGULAR_EXPRESSION "as a program for Node\\. It[ \n]+plays headless only"
+  FAIL_REGULAR_EXPRESSION "\n  --(fullscreen|scale|record|font|jobs)|Keys in the window|plays in a[ \n]+window")
+# The page's size, within the bounds the README states.
+add_test(NAME PageSize COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/page-size.sh ${FRANT_PAGE_DIR}
+                               500000 175000)
+

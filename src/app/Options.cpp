@@ -19,6 +19,36 @@ constexpr const char* kPlaying = "Playing";
 constexpr const char* kRecording = "Recording";
 constexpr const char* kChecking = "Checking";
 
+// The program for Node (WebAssembly) plays headless only, records nothing and reads no
+// font: its help leaves out what it cannot do. Given anyway, those options are refused
+// with the reason once the run starts.
+#ifdef FRANT_HEADLESS_ONLY
+constexpr bool kNodeProgram = true;
+#else
+constexpr bool kNodeProgram = false;
+#endif
+
+std::string WhatItIs() {
+  if (kNodeProgram) {
+    return "A 1990s VGA demo, 320x200 in 256 colours at 70 Hz, as a program for Node. It "
+           "plays headless only, on a virtual clock as fast as it computes: give --headless, "
+           "or --benchmark or --check-log, which imply it. It has no window, records no "
+           "frames or video and reads no font files; its frame logs are the native "
+           "program's.";
+  }
+  return "A 1990s VGA demo, 320x200 in 256 colours at 70 Hz. With no options it plays in a "
+         "window; each option only adds to that.";
+}
+
+bool InHelp(const CLI::Option& option) {
+  if (!kNodeProgram) return true;
+  for (const char* absent : {"--fullscreen", "--scale", "--no-aspect", "--font", "--record",
+                             "--overwrite", "--quiet", "--jobs"}) {
+    if (option.check_name(absent)) return false;
+  }
+  return true;
+}
+
 std::string Quoted(const std::string& text) {
   return "\"" + OneLine(text) + "\"";
 }
@@ -233,7 +263,7 @@ std::string OptionLine(const CLI::Option& option) {
 std::string Group(const CLI::App& app, const std::string& group) {
   std::string out = group + ":\n";
   for (const CLI::Option* option : app.get_options()) {
-    if (option->get_group() == group) out += OptionLine(*option);
+    if (option->get_group() == group && InHelp(*option)) out += OptionLine(*option);
   }
   return out;
 }
@@ -254,6 +284,16 @@ std::string Help(const CLI::App& app, const std::string& programName) {
     out += std::string("\n") + title + ":\n";
     for (const auto& [what, says] : rows) out += Wrap(std::string("  ") + what, says, kIndent);
   };
+  if (kNodeProgram) {
+    table("Exit status",
+          {{"0", "the end of the demo, or Escape in the key script"},
+           {"1", "a failure while running, such as an output that cannot be written"},
+           {"2",
+            "bad usage: a bad value, options that do not go together, outputs that cannot be "
+            "written or that collide, no --headless, --record or --font"},
+           {"203", "a page of picture memory could not be allocated"}});
+    return out;
+  }
   table("Keys in the window",
         {{"any key",
           "ends the scene being watched; the mode announcement and the credits always play "
@@ -320,10 +360,7 @@ std::string CheckTogether(Options& o) {
 
 ParseResult ParseOptions(int argc, const char* const* argv, const std::string& programName) {
   ParseResult result;
-  CLI::App app{
-      "A 1990s VGA demo, 320x200 in 256 colours at 70 Hz. With no options it plays "
-      "in a window; each option only adds to that.",
-      programName};
+  CLI::App app{WhatItIs(), programName};
   app.set_help_flag("-h,--help", "print this help and exit");
   app.set_version_flag("--version", programName + " " FRANT_VERSION, "print the version and exit");
   AddPlaying(app, result.Opts);
