@@ -22,6 +22,7 @@ cmake --build --preset wasm
 for wasm in build/wasm/frant.wasm build/wasm/web/frant.wasm; do
   printf '%s: %s bytes\n' "$wasm" "$(stat -c %s "$wasm")"
 done
+bash scripts/page-size.sh build/wasm/web
 ctest --preset wasm
 
 if [ $browser -eq 1 ]; then
