@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and runs each for a bounded time.
+# Installs clang and its libFuzzer runtime (with what scripts/deps.sh installs for the
+# build), builds the libFuzzer targets with clang and runs each for a bounded time.
 #   fuzz/run.sh [SECONDS] [TARGET...]   (default: 30 s each for fuzz_psf fuzz_keyscript fuzz_cli)
 # The grown corpora and any crashing inputs stay under build/fuzz; the seeds in fuzz/corpus
 # are only read. Exits 1 if any target found an input that crashed or broke its checks.
@@ -11,6 +12,8 @@ shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then targets=(fuzz_psf fuzz_keyscript fuzz_cli); fi
 build=build/fuzz
+
+bash scripts/deps.sh clang libclang-rt-14-dev
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER="${FUZZ_CXX:-clang++}" -DCMAKE_BUILD_TYPE= \
   -DFRANT_FUZZ=ON -DFRANT_BUILD_TESTS=OFF >/dev/null
