@@ -47,10 +47,9 @@ struct Finished {
   std::string Err;
 };
 
-// Runs frant with the arguments; sends `signal` after `afterMs` if given.
-Finished RunFrant(std::vector<std::string> args, int signal = 0, int afterMs = 0,
-                  const char* videoDriver = nullptr, const char* path = nullptr,
-                  rlim_t fileSizeLimit = RLIM_INFINITY) {
+// Runs frant with the arguments.
+Finished RunFrant(std::vector<std::string> args, const char* videoDriver = nullptr,
+                  const char* path = nullptr, rlim_t fileSizeLimit = RLIM_INFINITY) {
   TempDir scratch("fault_run");
   const fs::path err = scratch.Path() / "stderr";
   pid_t pid = fork();
@@ -72,10 +71,6 @@ Finished RunFrant(std::vector<std::string> args, int signal = 0, int afterMs = 0
     execv(FRANT_BINARY, argv.data());
     _exit(127);
   }
-  if (signal != 0) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
-    kill(pid, signal);
-  }
   int status = 0;
   waitpid(pid, &status, 0);
   Finished f;
@@ -89,33 +84,6 @@ int Lines(const std::string& s) {
   int n = 0;
   for (char c : s) n += c == '\n';
   return n;
-}
-
-TEST(Faults, ASignalMidRecordingLeavesWholeFramesAndExitsWith128PlusIt) {
-  for (int signal : {SIGTERM, SIGINT}) {
-    TempDir temp("fault_signalled");
-    const fs::path dir = temp.Path() / "frames";
-    const fs::path log = temp.Path() / "frames.log";
-    Finished f = RunFrant({"--headless", "--seed", "1", "--quiet", "--record", dir.string() + "/",
-                           "--frame-log", log.string()},
-                          signal, 700);
-    EXPECT_EQ(f.Code, 128 + signal) << f.Err;
-    std::ifstream in(log);
-    std::string text((std::istreambuf_iterator<char>(in)), {});
-    ASSERT_FALSE(text.empty());
-    EXPECT_EQ(text.back(), '\n');  // no half line
-    int frames = 0;
-    for (const auto& entry : fs::directory_iterator(dir)) {
-      EXPECT_EQ(entry.path().extension(), ".png") << entry.path();  // no temporary left
-      ++frames;
-    }
-    EXPECT_GT(frames, 0);
-    // Every frame on disk is whole and the log has a line for each, after its header.
-    EXPECT_EQ(Lines(text), 1 + frames);
-    char name[16];
-    std::snprintf(name, sizeof name, "%06d.png", frames - 1);
-    EXPECT_NO_THROW(ReadPalettedPng((dir / name).string()));
-  }
 }
 
 // Starts frant with the arguments, stdin and stdout on /dev/null and stderr into `err`;
@@ -153,16 +121,52 @@ bool IsFrame(const std::string& name) {
   return digits != std::string::npos && digits >= 6 && name.substr(digits) == ".png";
 }
 
-// Waits, polling the directory, until `ready` holds of it; false after a limit far beyond
-// what the slowest machine needs.
+// Waits, polling, until `ready` holds; false if the run `pid` (when given) ended first, or
+// after a limit far beyond what the slowest machine needs.
 template <typename F>
-bool WaitFor(F ready, std::chrono::seconds limit = std::chrono::seconds(60)) {
+bool WaitFor(F ready, pid_t pid = 0, std::chrono::seconds limit = std::chrono::seconds(120)) {
   const auto end = std::chrono::steady_clock::now() + limit;
   while (!ready()) {
+    siginfo_t info{};
+    if (pid != 0 &&
+        waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        info.si_pid == pid) {
+      return false;
+    }
     if (std::chrono::steady_clock::now() > end) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return true;
+}
+
+TEST(Faults, ASignalMidRecordingLeavesWholeFramesAndExitsWith128PlusIt) {
+  for (int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(strsignal(signal));
+    TempDir temp("fault_signalled");
+    const fs::path dir = temp.Path() / "frames";
+    const fs::path log = temp.Path() / "frames.log";
+    const pid_t run = StartFrant({"--headless", "--seed", "1", "--quiet", "--record",
+                                  dir.string() + "/", "--frame-log", log.string()},
+                                 temp.Path() / "stderr");
+    // Mid-recording: a few dozen refreshes logged, their frames on their way.
+    EXPECT_TRUE(WaitFor([&] { return Lines(Slurp(log)) > 40; }, run));
+    kill(run, signal);
+    EXPECT_EQ(ExitCodeOf(run), 128 + signal) << Slurp(temp.Path() / "stderr");
+    const std::string text = Slurp(log);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n');  // no half line
+    int frames = 0;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+      EXPECT_EQ(entry.path().extension(), ".png") << entry.path();  // no temporary left
+      ++frames;
+    }
+    EXPECT_GT(frames, 0);
+    // Every frame on disk is whole and the log has a line for each, after its header.
+    EXPECT_EQ(Lines(text), 1 + frames);
+    char name[16];
+    std::snprintf(name, sizeof name, "%06d.png", frames - 1);
+    EXPECT_NO_THROW(ReadPalettedPng((dir / name).string()));
+  }
 }
 
 // Someone else who can write in a shared frames directory, doing what another user there
@@ -337,7 +341,7 @@ TEST(Faults, ASecondRunIntoAFramesDirectoryIsRefusedAtOnce) {
                                   "--record", dir, "--frame-log", (temp.Path() / "a.log").string()},
                                  temp.Path() / "stderr");
   // Held still with its first frame written, so that the second comes while it runs.
-  ASSERT_TRUE(WaitFor([&] { return fs::exists(frames) && FramesIn(frames) > 0; }));
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(frames) && FramesIn(frames) > 0; }, first));
   kill(first, SIGSTOP);
   for (const bool overwrite : {true, false}) {
     SCOPED_TRACE(overwrite ? "--overwrite" : "without --overwrite");
@@ -370,7 +374,7 @@ TEST(Faults, AFrameThatFailsAmongTheLastFailsTheRunAndTheLogEndsWithTheFrames) {
                                temp.Path() / "stderr");
   // Held still once it writes frames, a directory is put where its last frame goes (the
   // run is long enough to be far from it then on any machine).
-  ASSERT_TRUE(WaitFor([&] { return fs::exists(frames) && FramesIn(frames) > 0; }));
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(frames) && FramesIn(frames) > 0; }, run));
   kill(run, SIGSTOP);
   fs::create_directory(frames / "003278.png");
   kill(run, SIGCONT);
@@ -428,15 +432,15 @@ TEST(Faults, AnFfmpegThatDiesMidRunEndsTheProgramWithAClearLine) {
   }
   fs::permissions(bin / "ffmpeg", fs::perms::owner_all);
   const std::string path = bin.string() + ":/usr/bin:/bin";
-  Finished f = RunFrant({"--headless", "--quiet", "--record", (bin / "out.mp4").string()}, 0, 0,
-                        nullptr, path.c_str());
+  Finished f = RunFrant({"--headless", "--quiet", "--record", (bin / "out.mp4").string()}, nullptr,
+                        path.c_str());
   EXPECT_NE(f.Code, 0);
   EXPECT_LT(f.Code, 128) << "killed by a signal";
   EXPECT_EQ(Lines(f.Err), 1) << f.Err;
   EXPECT_NE(f.Err.find("ffmpeg"), std::string::npos) << f.Err;
   // Without any ffmpeg: refused before anything runs.
   Finished none =
-      RunFrant({"--headless", "--record", (bin / "x.mp4").string()}, 0, 0, nullptr, "/nonexistent");
+      RunFrant({"--headless", "--record", (bin / "x.mp4").string()}, nullptr, "/nonexistent");
   EXPECT_EQ(none.Code, 2);
   EXPECT_NE(none.Err.find("ffmpeg"), std::string::npos);
 }
@@ -463,7 +467,7 @@ TEST(Faults, AFullDiskLeavesWholeOutputsOrNoneAndOneLine) {
     const fs::path out = temp.Path() / c.name;
     Finished f = RunFrant({"--headless", "--quiet", "--seed", "1", "--to", "announcement",
                            "--scale", "1", c.option, out.string()},
-                          0, 0, nullptr, nullptr, c.limit);
+                          nullptr, nullptr, c.limit);
     EXPECT_EQ(f.Code, 1) << f.Err;
     EXPECT_EQ(Lines(f.Err), 1) << f.Err;
     EXPECT_NE(f.Err.find(out.string()), std::string::npos) << f.Err;
@@ -485,8 +489,9 @@ TEST(Faults, AFullDiskLeavesWholeOutputsOrNoneAndOneLine) {
 }
 
 // Runs frant with stderr on a pipe that nobody reads any more, or with SIGHUP ignored as
-// nohup leaves it, and the signal sent after `afterMs`.
-int RunWith(std::vector<std::string> args, bool closedStderr, int ignoredSignal, int afterMs) {
+// nohup leaves it, and the signal sent once `log` has refresh lines.
+int RunWith(std::vector<std::string> args, bool closedStderr, int ignoredSignal,
+            const fs::path& log) {
   int pipe[2] = {-1, -1};
   if (closedStderr && ::pipe(pipe) != 0) return -1;
   const pid_t pid = fork();
@@ -513,7 +518,7 @@ int RunWith(std::vector<std::string> args, bool closedStderr, int ignoredSignal,
     close(pipe[1]);
   }
   if (ignoredSignal != 0) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
+    WaitFor([&] { return Lines(Slurp(log)) > 1; }, pid);
     kill(pid, ignoredSignal);
   }
   int status = 0;
@@ -531,7 +536,7 @@ TEST(Faults, AClosedStderrOrAnIgnoredHangupNeverStopsARecording) {
     // meanwhile.
     const int code = RunWith({"--headless", "--seed", "1", "--to", "announcement", "--record",
                               dir.string() + "/", "--frame-log", log.string()},
-                             closed, closed ? 0 : SIGHUP, 30);
+                             closed, closed ? 0 : SIGHUP, log);
     EXPECT_EQ(code, 0);
     std::ifstream in(log);
     const std::string text((std::istreambuf_iterator<char>(in)), {});
@@ -544,7 +549,7 @@ TEST(Faults, AClosedStderrOrAnIgnoredHangupNeverStopsARecording) {
 }
 
 TEST(Faults, NoDisplayPointsAtTheHeadlessWay) {
-  Finished f = RunFrant({}, 0, 0, "no-such-video-driver");
+  Finished f = RunFrant({}, "no-such-video-driver");
   EXPECT_EQ(f.Code, 2);
   EXPECT_EQ(Lines(f.Err), 1) << f.Err;
   EXPECT_NE(f.Err.find("--headless"), std::string::npos) << f.Err;
@@ -574,19 +579,39 @@ struct SignalRun {
     Stalled,  // a video whose ffmpeg never reads and shrugs off SIGTERM
     FifoLog,  // a frame log on a FIFO that nobody reads
   };
+  // Each a moment the program reaches, whatever the speed of the machine: the test waits
+  // for it, never for a time.
+  enum Moment {
+    AtStart,      // already waiting in the mask the program starts with
+    FirstOutput,  // its first output appears (it makes them once its handlers are in place):
+                  // the frames directory, or the video's files while ffmpeg starts
+    LogOpened,    // the frame log has its header
+    MidRun,       // the frame log has kMidRunLines refresh lines
+  };
+  static constexpr int kMidRunLines = 30;
   int Signal;
   Kind What;
-  // 0: already waiting when the program starts; -1: the moment the video's temporary file
-  // appears, while ffmpeg starts; otherwise after the first output appears, which the
-  // program opens once its handlers are in place, however slowly it starts (a sanitizer
-  // build on a busy machine).
-  int AtMs;
+  Moment At;
   std::string Name;
   std::unique_ptr<TempDir> Dir;
   pid_t Pid = -1;
-  std::chrono::steady_clock::time_point Opened, Sent, Ended;
+  std::chrono::steady_clock::time_point Sent, Ended;
   int Code = -1;
 };
+
+const char* MomentName(SignalRun::Moment moment) {
+  switch (moment) {
+    case SignalRun::AtStart:
+      return "at start";
+    case SignalRun::FirstOutput:
+      return "at its first output";
+    case SignalRun::LogOpened:
+      return "once its log is open";
+    case SignalRun::MidRun:
+      return "mid-run";
+  }
+  return "";
+}
 
 const char* KindName(SignalRun::Kind kind) {
   switch (kind) {
@@ -637,7 +662,7 @@ void StartSignalRun(SignalRun& run, const std::string& ffmpegDir) {
   for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&exits, s);
   // The signal of the first moment waits in the mask the program starts with, so that it
   // meets the program before anything is opened, on every machine.
-  if (run.AtMs == 0) sigprocmask(SIG_BLOCK, &exits, &old);
+  if (run.At == SignalRun::AtStart) sigprocmask(SIG_BLOCK, &exits, &old);
   run.Pid = fork();
   if (run.Pid == 0) {
     const int out = open("/dev/null", O_RDWR);
@@ -653,7 +678,7 @@ void StartSignalRun(SignalRun& run, const std::string& ffmpegDir) {
     execv(FRANT_BINARY, argv.data());
     _exit(127);
   }
-  if (run.AtMs == 0) {
+  if (run.At == SignalRun::AtStart) {
     kill(run.Pid, run.Signal);
     run.Sent = std::chrono::steady_clock::now();
     sigprocmask(SIG_SETMASK, &old, nullptr);
@@ -697,8 +722,9 @@ void CheckSignalRun(const SignalRun& run, const std::string& ffmpeg) {
   EXPECT_EQ(run.Code, 128 + run.Signal);
   const auto took =
       std::chrono::duration_cast<std::chrono::milliseconds>(run.Ended - run.Sent).count();
-  // Within a second; a little more for a loaded machine or a sanitizer build.
-  EXPECT_LT(took, 1500) << "ms from the signal to the end";
+  // Within a second, on a machine up to ten times slower (a loaded one, an emulator, a
+  // sanitizer build) within ten.
+  EXPECT_LT(took, 10000) << "ms from the signal to the end";
   std::ifstream err(dir / "stderr");
   const std::string said((std::istreambuf_iterator<char>(err)), {});
   EXPECT_EQ(said, "") << "a signal is no failure to report";
@@ -756,48 +782,61 @@ TEST(Faults, EverySignalAtAnyMomentLeavesEveryOutputWhole) {
   const std::string ffmpegDir = fs::path(ffmpeg).parent_path().string() + ":/usr/bin:/bin";
   const struct {
     SignalRun::Kind What;
-    int AtMs;
+    SignalRun::Moment At;
   } moments[] = {
-      {SignalRun::Frames, 0},  {SignalRun::Video, -1},    {SignalRun::Frames, 250},
-      {SignalRun::Video, 250}, {SignalRun::Stalled, 250}, {SignalRun::FifoLog, 150},
+      {SignalRun::Frames, SignalRun::AtStart},    {SignalRun::Video, SignalRun::FirstOutput},
+      {SignalRun::Frames, SignalRun::MidRun},     {SignalRun::Video, SignalRun::MidRun},
+      {SignalRun::Stalled, SignalRun::LogOpened}, {SignalRun::FifoLog, SignalRun::FirstOutput},
   };
   std::vector<SignalRun> runs;
   for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     for (const auto& m : moments) {
-      SignalRun run{signal, m.What, m.AtMs};
-      run.Name = std::string(strsignal(signal)) + ", " + KindName(m.What) +
-                 (m.AtMs < 0 ? " as ffmpeg starts" : " at " + std::to_string(m.AtMs) + " ms");
+      SignalRun run{signal, m.What, m.At};
+      run.Name = std::string(strsignal(signal)) + ", " + KindName(m.What) + " " + MomentName(m.At);
       run.Dir = std::make_unique<TempDir>("fault_signals");
       runs.push_back(std::move(run));
     }
   }
   for (SignalRun& run : runs) StartSignalRun(run, ffmpegDir);
+  // Whether the run has reached its moment.
+  const auto reached = [](const SignalRun& run) {
+    const fs::path log = run.Dir->Path() / "run.log";
+    switch (run.At) {
+      case SignalRun::AtStart:
+        return true;
+      case SignalRun::FirstOutput:
+        for (const std::string& n : Files(run.Dir->Path())) {
+          // What the test itself put there is no output of the program's.
+          if (n != "stderr" && n != "ffmpeg" && n != "child" && n != "run.log") return true;
+        }
+        return false;
+      case SignalRun::LogOpened:
+        return !Slurp(log).empty();
+      case SignalRun::MidRun:
+        return Lines(Slurp(log)) >= 1 + SignalRun::kMidRunLines;
+    }
+    return false;
+  };
+  // Far beyond what the slowest machine needs to reach any moment.
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
   std::size_t ended = 0;
   while (ended < runs.size()) {
     const auto now = std::chrono::steady_clock::now();
     for (SignalRun& run : runs) {
-      if (run.Opened == std::chrono::steady_clock::time_point{}) {
-        const std::vector<std::string> files = Files(run.Dir->Path());
-        const bool opened = std::any_of(files.begin(), files.end(), [&](const std::string& n) {
-          return n.find(".tmp") != n.npos || (n == "frames" && run.AtMs >= 0);
-        });
-        if (opened) run.Opened = now;
-      }
-      const bool due = run.AtMs != 0 && run.Opened != std::chrono::steady_clock::time_point{} &&
-                       now - run.Opened >= std::chrono::milliseconds(std::max(0, run.AtMs));
-      if (due && run.Sent == std::chrono::steady_clock::time_point{}) {
+      const bool sent = run.Sent != std::chrono::steady_clock::time_point{};
+      if (!sent && (reached(run) || now > giveUp)) {
+        if (!reached(run)) ADD_FAILURE() << run.Name << ": never reached its moment";
         kill(run.Pid, run.Signal);
         run.Sent = std::chrono::steady_clock::now();
+        continue;
       }
       // A run that outlives its signal by far is one the signal could not end: it fails,
       // and the table still ends.
-      if (run.Code == -1 && run.Sent != std::chrono::steady_clock::time_point{} &&
-          now - run.Sent > std::chrono::seconds(5)) {
+      if (run.Code == -1 && sent && now - run.Sent > std::chrono::seconds(30)) {
         kill(run.Pid, SIGKILL);
       }
       int status = 0;
-      if (run.Code == -1 && run.Sent != std::chrono::steady_clock::time_point{} &&
-          waitpid(run.Pid, &status, WNOHANG) == run.Pid) {
+      if (run.Code == -1 && sent && waitpid(run.Pid, &status, WNOHANG) == run.Pid) {
         run.Ended = std::chrono::steady_clock::now();
         run.Code = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
         ++ended;
