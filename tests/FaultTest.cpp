@@ -454,6 +454,8 @@ TEST(Faults, AFullDiskLeavesWholeOutputsOrNoneAndOneLine) {
   } cases[] = {
       {"--frame-log", "run.log", 5000},
       {"--record", "run.mp4", 60000},
+      // The figures of this run are some 700 bytes.
+      {"--benchmark-json", "b.json", 500},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -465,6 +467,8 @@ TEST(Faults, AFullDiskLeavesWholeOutputsOrNoneAndOneLine) {
 #endif
     TempDir temp("fault_full");
     const fs::path out = temp.Path() / c.name;
+    const bool json = std::string(c.option) == "--benchmark-json";
+    if (json) std::ofstream(out) << "the figures of an earlier run";
     Finished f = RunFrant({"--headless", "--quiet", "--seed", "1", "--to", "announcement",
                            "--scale", "1", c.option, out.string()},
                           nullptr, nullptr, c.limit);
@@ -481,8 +485,11 @@ TEST(Faults, AFullDiskLeavesWholeOutputsOrNoneAndOneLine) {
       continue;
     }
     EXPECT_EQ(names, std::vector<std::string>{c.name});
-    std::ifstream in(out);
-    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    const std::string text = Slurp(out);
+    if (json) {
+      EXPECT_EQ(text, "the figures of an earlier run") << "replaced by what did not fit";
+      continue;
+    }
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text.back(), '\n') << "a half line";
   }

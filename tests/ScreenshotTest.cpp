@@ -6,6 +6,7 @@
 #include <fstream>
 #include <set>
 
+#include "TempFiles.h"
 #include "output/Screenshot.h"
 
 namespace {
@@ -95,11 +96,16 @@ TEST(SaveScreenshot, NeverOverwritesAndRefusesAnEmptyWindow) {
   // Names taken for this second and the next, in case the clock ticks over meanwhile.
   const std::time_t now = std::time(nullptr);
   std::set<std::string> wanted;
+  // A neighbour's link to a victim file at the next name: left as it is, the victim too.
+  std::ofstream("victim") << "keep";
+  std::set<std::string> links;
   for (std::time_t t : {now, now + 1}) {
     std::tm local{};
     localtime_r(&t, &local);
     std::ofstream(ScreenshotName(local, 0)) << "taken";
-    wanted.insert(ScreenshotName(local, 1));
+    std::filesystem::create_symlink("victim", ScreenshotName(local, 1));
+    links.insert(ScreenshotName(local, 1));
+    wanted.insert(ScreenshotName(local, 2));
   }
   Surface screen;
   Dac dac;
@@ -109,8 +115,13 @@ TEST(SaveScreenshot, NeverOverwritesAndRefusesAnEmptyWindow) {
   std::ifstream(saved, std::ios::binary).read(magic, 4);
   EXPECT_EQ(std::string(magic + 1, 3), "PNG");
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    if (entry.path().filename() != saved) {
-      EXPECT_EQ(entry.file_size(), 5u);  // untouched
+    const std::string name = entry.path().filename();
+    if (links.count(name) != 0) {
+      EXPECT_TRUE(entry.is_symlink()) << name;
+    } else if (name == "victim") {
+      EXPECT_EQ(Slurp(entry.path()), "keep");
+    } else if (name != saved) {
+      EXPECT_EQ(entry.file_size(), 5u) << name << " untouched, and nothing else left";
     }
   }
   EXPECT_THROW(SaveScreenshot(screen, dac, {0, 0}, {1, 1}), std::runtime_error);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "output/PrivateDir.h"
 #include "output/Scaler.h"
 
 std::vector<std::uint8_t> ScaledRgb(const Surface& screen, const Dac& dac, PixelSize size,
@@ -41,33 +42,39 @@ std::string SaveScreenshot(const Surface& screen, const Dac& dac, PixelSize size
                            PixelSize prescale) {
   if (size.W <= 0 || size.H <= 0) throw std::runtime_error("the window shows no picture");
   const std::vector<std::uint8_t> rgb = ScaledRgb(screen, dac, size, prescale);
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  // Exclusive creation, so that two pictures in one second never overwrite each other.
-  std::string name;
-  std::FILE* file = nullptr;
-  for (int attempt = 0; file == nullptr; ++attempt) {
-    name = ScreenshotName(local, attempt);
-    file = std::fopen(name.c_str(), "wbx");
-    if (file == nullptr && (errno != EEXIST || attempt == 999)) {
-      throw std::runtime_error("cannot create " + name + ": " + std::strerror(errno));
-    }
-  }
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   image.width = static_cast<png_uint_32>(size.W);
   image.height = static_cast<png_uint_32>(size.H);
   image.format = PNG_FORMAT_RGB;
-  bool ok = png_image_write_to_stdio(&image, file, 0, rgb.data(), 0, nullptr) != 0;
-  std::string reason = ok ? "" : std::string("libpng: ") + image.message;
-  if (std::fclose(file) != 0 && ok) {
-    reason = std::strerror(errno);
-    ok = false;
+  png_alloc_size_t bytes = 0;
+  std::vector<std::uint8_t> png;
+  bool ok = png_image_write_to_memory(&image, nullptr, &bytes, 0, rgb.data(), 0, nullptr) != 0;
+  if (ok) {
+    png.resize(bytes);
+    ok = png_image_write_to_memory(&image, png.data(), &bytes, 0, rgb.data(), 0, nullptr) != 0;
   }
-  if (!ok) {
-    std::remove(name.c_str());
-    throw std::runtime_error("cannot write " + name + ": " + reason);
+  if (!ok)
+    throw std::runtime_error(std::string("cannot make a screenshot: libpng: ") + image.message);
+  // Written whole in a private directory, then given the first name of the local time that
+  // is still free, without replacing anything: two pictures in one second never overwrite
+  // each other, nor anything someone else put at the name.
+  const PrivateDir beside(".");
+  const std::string draft = "screenshot.png";
+  const int fd = beside.Create(draft);
+  const int written = fd < 0 ? errno : WriteAllAndClose(fd, png.data(), bytes);
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  std::string name = ScreenshotName(local, 0);
+  if (written != 0)
+    throw std::runtime_error("cannot write " + name + ": " + std::strerror(written));
+  for (int attempt = 0;; ++attempt) {
+    name = ScreenshotName(local, attempt);
+    const int error = beside.MoveOut(draft, name, false);
+    if (error == 0) return name;
+    if (error != EEXIST || attempt == 999) {
+      throw std::runtime_error("cannot create " + name + ": " + std::strerror(error));
+    }
   }
-  return name;
 }

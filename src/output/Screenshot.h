@@ -19,6 +19,7 @@ std::vector<std::uint8_t> ScaledRgb(const Surface& screen, const Dac& dac, Pixel
 std::string ScreenshotName(const std::tm& local, int attempt);
 
 // Writes the picture at `size` under the first name of the local time that is still free in
-// the current directory and returns that name. Throws std::runtime_error.
+// the current directory and returns that name. The file appears whole or not at all, and
+// nothing already at a name (a file, a link) is touched. Throws std::runtime_error.
 std::string SaveScreenshot(const Surface& screen, const Dac& dac, PixelSize size,
                            PixelSize prescale);
