@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,7 +27,8 @@ struct Frame {
   bool operator==(const Frame&) const = default;
 };
 
-// A quick hash of whole words: thousands of screens are compared.
+// A quick hash of whole words: thousands of screens are compared. Each step folds the
+// high bits down, so that differences in the top bytes of two words cannot cancel.
 template <std::size_t N>
 std::uint64_t Hash(const std::array<std::uint8_t, N>& bytes) {
   static_assert(N % 8 == 0);
@@ -33,7 +36,8 @@ std::uint64_t Hash(const std::array<std::uint8_t, N>& bytes) {
   for (std::size_t i = 0; i < N; i += 8) {
     std::uint64_t word = 0;
     std::memcpy(&word, &bytes[i], 8);
-    h = (h ^ word) * 1099511628211ull;
+    h = (h ^ word) * 0x9e3779b97f4a7c15ull;
+    h ^= h >> 31;
   }
   return h;
 }
@@ -175,6 +179,123 @@ TEST(Seek, AfterASeekTheFramesAreThoseOfARunShownFromTheSceneSought) {
     // No more than a phase of 100 ms passes between the last picture left and the first
     // sought.
     EXPECT_LE(played.Frames[from].Index - played.Frames[from - 1].Index, 14u);
+  }
+}
+
+// Seeks at every scene, the way a viewer zaps through the demo: PageDown in each scene
+// (in the announcement, which reads no key, after a key typed); PageUp in each one, which
+// plays it again, then PageUp again at once, which goes to the one before; PageDown in the
+// last one ends the run. After every seek the pictures are
+// the scene's from its start in an unbroken run, which is what --from shows, both where
+// every start is prepared before (the window) and where a seek plays its way there unseen.
+class Zapper : public SceneWatcher {
+ public:
+  Zapper(HeadlessPlatform& platform, const std::vector<Frame>* frames, bool back)
+      : platform_(platform), frames_(frames), back_(back) {}
+  void BeforeScene(std::string_view name) override {
+    starts.push_back({std::string(name), frames_->size()});
+    const std::size_t scene = SceneIndex(name);
+    if (visited_.size() < SceneOrder().size()) visited_.resize(SceneOrder().size());
+    // The credits begin with a delay of a second, past which a scripted PageUp is taken
+    // too late to count as a second one: there PageDown ends the run.
+    if (restarted_ && scene + 1 < SceneOrder().size()) {
+      restarted_ = false;
+      arriving_ = true;
+      Press(0.3, "pageup");  // within a second of the first: the scene before
+    } else if (back_ && !arriving_ && !visited_[scene] && scene > 0) {
+      restarted_ = true;
+      Press(0.5, "pageup");  // this one again
+    } else {
+      arriving_ = false;
+      // What was typed in a scene that reads no key is the scene's, left with it.
+      if (scene == 0) {
+        platform_.PressAt(platform_.DisplayTimeNs() + 400'000'000, 'k');
+      }
+      Press(0.5, "pagedown");
+    }
+    visited_[scene] = true;
+  }
+  void AfterScene(std::string_view) override {}
+  std::vector<SceneStarts::Start> starts;
+
+ private:
+  void Press(double seconds, const char* name) {
+    const PcKey* key = PcKeyNamed(name);
+    platform_.PressAt(platform_.DisplayTimeNs() + static_cast<std::int64_t>(seconds * 1e9),
+                      key->Code, key->Extended);
+  }
+  HeadlessPlatform& platform_;
+  const std::vector<Frame>* frames_;
+  bool back_;
+  std::vector<bool> visited_;
+  bool restarted_ = false;
+  bool arriving_ = false;
+};
+
+TEST(Seek, AfterEverySeekAtEverySceneThePicturesAreThoseTheSceneBeginsWith) {
+  const Played straight = Play({Key(2, "space")}, {});
+  ASSERT_EQ(straight.Code, 0);
+  ASSERT_EQ(straight.Starts.size(), SceneOrder().size());
+  std::map<std::string, std::vector<std::pair<std::uint64_t, std::uint64_t>>> scenePictures;
+  for (std::size_t i = 0; i < straight.Starts.size(); ++i) {
+    auto pictures = Pictures(straight.Frames, straight.Starts[i].Frame);
+    const std::size_t end =
+        i + 1 < straight.Starts.size() ? straight.Starts[i + 1].Frame : straight.Frames.size();
+    pictures.resize(end - straight.Starts[i].Frame);
+    scenePictures[straight.Starts[i].Name] = pictures;
+  }
+  struct Case {
+    const char* Name;
+    bool Back;
+    bool Prepare;
+  };
+  // PageDown at the title, and PageUp there, which shows the title again until Space.
+  const Case cases[] = {{"PageDown", false, false},
+                        {"PageDown, prepared", false, true},
+                        {"PageUp once and twice", true, false},
+                        {"PageUp once and twice, prepared", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<Frame> frames;
+    HeadlessPlatform platform(c.Back ? std::vector<ScriptedKey>{Key(1, "pageup"), Key(2.5, "space")}
+                                     : std::vector<ScriptedKey>{Key(1, "pagedown")});
+    platform.AddSink(std::make_unique<HashSink>(&frames));
+    Zapper zapper(platform, &frames, c.Back);
+    DemoConfig config{
+        .Banner = kBannerFrant, .Seed = 1, .Watcher = &zapper, .PrepareSeeks = c.Prepare};
+    ASSERT_EQ(PlayDemo(platform, config), 0);
+    std::vector<std::string> order;
+    for (const auto& start : zapper.starts) order.push_back(start.Name);
+    // Every scene shown, the last one last: PageDown there ended the run.
+    for (const SceneSlot& slot : SceneOrder()) {
+      EXPECT_NE(std::find(order.begin(), order.end(), slot.Name), order.end()) << slot.Name;
+    }
+    ASSERT_FALSE(order.empty());
+    EXPECT_EQ(order.back(), "credits");
+    // Back: a scene is shown first, again after PageUp, then after the next one's PageUp
+    // twice, and once more on the way on; the announcement is not played again, the
+    // morph not gone back to, the credits not left backwards.
+    EXPECT_EQ(order.size(), c.Back ? 2 + 7 * 4 + 3 + 2 : SceneOrder().size());
+    for (std::size_t k = 0; k < zapper.starts.size(); ++k) {
+      const auto& start = zapper.starts[k];
+      const std::size_t end =
+          k + 1 < zapper.starts.size() ? zapper.starts[k + 1].Frame : frames.size();
+      const auto shown =
+          Pictures(std::vector<Frame>(frames.begin(), frames.begin() + end), start.Frame);
+      const auto& want = scenePictures[start.Name];
+      ASSERT_GE(shown.size(), 15u) << start.Name << ", shown " << k + 1 << "th";
+      ASSERT_LE(shown.size(), want.size()) << start.Name;
+      EXPECT_TRUE(std::equal(shown.begin(), shown.end(), want.begin()))
+          << start.Name << ", shown " << k + 1 << "th: not its pictures from its start";
+      // No more than a phase of 100 ms between the last picture left and the first sought.
+      if (k > 0) {
+        EXPECT_LE(frames[start.Frame].Index - frames[start.Frame - 1].Index, 14u);
+      }
+    }
+    for (std::size_t i = 1; i < frames.size(); ++i) {
+      ASSERT_LT(frames[i - 1].Index, frames[i].Index) << i;
+      ASSERT_EQ(ScheduleOf(frames[i]), 0) << i;
+    }
   }
 }
 

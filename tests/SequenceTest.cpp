@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TestSupport.h"
@@ -19,6 +21,7 @@ struct SceneEvent {
   bool Start;
   std::int64_t TimeNs;
   std::size_t KeysWaiting;
+  std::int64_t LastRefresh = -1;  // the last one shown before
 };
 
 // Notes every scene's start and end; can press keys as a scene starts.
@@ -26,11 +29,13 @@ class Journal : public SceneWatcher {
  public:
   explicit Journal(HeadlessPlatform& p) : platform(p) {}
   void BeforeScene(std::string_view name) override {
-    events.push_back({std::string(name), true, platform.DisplayTimeNs(), platform.Keys().Size()});
+    events.push_back({std::string(name), true, platform.DisplayTimeNs(), platform.Keys().Size(),
+                      platform.LastRefresh()});
     if (onStart) onStart(name);
   }
   void AfterScene(std::string_view name) override {
-    events.push_back({std::string(name), false, platform.DisplayTimeNs(), platform.Keys().Size()});
+    events.push_back({std::string(name), false, platform.DisplayTimeNs(), platform.Keys().Size(),
+                      platform.LastRefresh()});
     if (name == stopAfter) throw ExitProgram{0};
   }
   const SceneEvent* Find(std::string_view name, bool start) const {
@@ -127,6 +132,58 @@ TEST(Sequence, EscapeInTheSpiralEndsTheProgramAtTheFlushThatFollowsAtOnce) {
   // The frame in which it arrived ends, then the flush reads it: no transition, no fade.
   EXPECT_LE(run.fixture.platform.DisplayTimeNs() - keyNs, RefreshTimeNs(1));
   EXPECT_FALSE(run.PaletteBlack());
+}
+
+// The key flushes between the scenes: a key that ends a scene is gone before the next
+// begins, so that the next plays as long as it does without any key. Keys 1 s into every
+// other scene, in two runs, so that each scene followed by a flush is both the one ended
+// and, in the other run, the one that must play in full; then keys after scenes' ends.
+TEST(Sequence, AKeyThatEndsASceneDoesNotReachTheNext) {
+  DemoRun plain;
+  EXPECT_EQ(plain.Play(), 0);
+  // In refreshes: the clock of a scene that begins later may stand a nanosecond off.
+  auto length = [](const DemoRun& r, std::string_view scene) {
+    const SceneEvent* start = r.journal.Find(scene, true);
+    const SceneEvent* end = r.journal.Find(scene, false);
+    return start != nullptr && end != nullptr ? end->LastRefresh - start->LastRefresh : -1;
+  };
+  const std::vector<std::vector<std::string>> pressedIn = {
+      {"production", "curvetext", "spiral", "tubes"}, {"rotozoom", "ribbons", "sphere"}};
+  for (const std::vector<std::string>& pressed : pressedIn) {
+    DemoRun run;
+    run.journal.onStart = [&run, &pressed](std::string_view name) {
+      if (std::find(pressed.begin(), pressed.end(), name) != pressed.end()) {
+        run.fixture.platform.PressAt(run.fixture.platform.DisplayTimeNs() + Ms(1000), 'k');
+      }
+    };
+    EXPECT_EQ(run.Play(), 0);
+    const std::vector<SceneSlot>& order = SceneOrder();
+    for (const std::string& scene : pressed) {
+      SCOPED_TRACE(scene);
+      EXPECT_LT(length(run, scene), length(plain, scene) - 70) << "the key did not end it";
+      const std::size_t next = SceneIndex(scene) + 1;
+      ASSERT_LT(next, order.size());
+      const std::string_view following = order[next].Name;
+      const SceneEvent* start = run.journal.Find(following, true);
+      ASSERT_NE(start, nullptr) << following;
+      EXPECT_EQ(start->KeysWaiting, 0u) << following;
+      EXPECT_EQ(length(run, following), length(plain, following)) << following;
+    }
+  }
+
+  // A key pressed after the scene's own end, in the steps that follow it before their
+  // flush (a delay, fades, a smear), is gone too: the run plays as if none were pressed.
+  DemoRun late;
+  const std::pair<const char*, std::int64_t> before[] = {
+      {"production", Ms(1000)}, {"rotozoom", Ms(500)}, {"curvetext", Ms(500)}, {"tubes", Ms(300)}};
+  for (const auto& [scene, ahead] : before) {
+    late.fixture.platform.PressAt(plain.journal.Find(scene, false)->TimeNs - ahead, 'k');
+  }
+  EXPECT_EQ(late.Play(), 0);
+  for (const SceneSlot& slot : SceneOrder()) {
+    EXPECT_EQ(length(late, slot.Name), length(plain, slot.Name)) << slot.Name;
+    EXPECT_EQ(late.journal.Find(slot.Name, true)->KeysWaiting, 0u) << slot.Name;
+  }
 }
 
 }  // namespace
