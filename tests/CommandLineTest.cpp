@@ -257,13 +257,14 @@ std::vector<std::string> Words(const std::string& line) {
 }
 
 // A stand-in ffmpeg that notes, run after run, how many bytes it was sent and its
-// arguments, as one line: a headless video is encoded in segments by several of them at
-// once, then joined.
+// arguments, as one line, and makes the file it is told to write: a headless video is
+// encoded in segments by several of them at once, then joined.
 void FakeFfmpeg(const fs::path& dir) {
   fs::create_directory(dir / "bin");
   const fs::path script = dir / "bin" / "ffmpeg";
   std::ofstream(script) << "#!/bin/sh\nn=$(wc -c)\nprintf '%s %s\\n' \"$n\" \"$*\" >> '"
-                        << (dir / "ffmpeg-calls").string() << "'\n";
+                        << (dir / "ffmpeg-calls").string()
+                        << "'\nfor a in \"$@\"; do out=$a; done\n: > \"${out#file:}\"\n";
   fs::permissions(script, fs::perms::owner_all);
 }
 

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -105,7 +108,7 @@ class VideoSinkTest : public testing::Test {
   void StandIn(const std::string& body) {
     const fs::path script = bin_ / "ffmpeg";
     std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '"
-                          << (dir_ / "args").string()
+                          << (dir_ / "args").string() << "'\npwd -P > '" << (dir_ / "cwd").string()
                           << "'\nfor a in \"$@\"; do out=$a; done\nout=${out#file:}\n"
                           << body << "\n";
     fs::permissions(script, fs::perms::owner_all);
@@ -285,17 +288,22 @@ TEST_F(VideoSinkTest, TheNameHoldsAWholeVideoOnceFfmpegFinishedWell) {
     const VideoSettings settings = Settings(name);
     VideoSink sink(settings);
     sink.Refresh(0, 0, AllIndices(), Distinct());
-    // ffmpeg writes beside the name, which stays free until the video is whole.
+    // ffmpeg writes in a folder of the sink's own beside the name, which stays free until
+    // the video is whole; no one else may make anything in it.
     const std::vector<std::string> during = Names(out_);
     ASSERT_EQ(during.size(), 1u);
-    const std::string temp = (out_ / during[0]).string();
-    EXPECT_EQ(temp.rfind(settings.Path + ".", 0), 0u) << temp;
-    EXPECT_EQ(fs::path(temp).extension(), ".tmp");
-    sink.Close();
-    EXPECT_EQ(Args().back(), "file:" + temp);
-    EXPECT_EQ(Slurp(settings.Path).size(), kFrame);
-    EXPECT_FALSE(fs::exists(temp));
+    const fs::path folder = out_ / during[0];
+    EXPECT_EQ(during[0].rfind(".frant-tmp-", 0), 0u) << during[0];
     struct stat st {};
+    ASSERT_EQ(lstat(folder.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    const std::string inside = fs::canonical(folder).string();
+    sink.Close();
+    EXPECT_EQ(Slurp(dir_ / "cwd"), inside + "\n");
+    EXPECT_EQ(Args().back(), "file:video" + fs::path(name).extension().string());
+    EXPECT_EQ(Slurp(settings.Path).size(), kFrame);
+    EXPECT_FALSE(fs::exists(folder));
     ASSERT_EQ(stat(settings.Path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     fs::remove(settings.Path);
@@ -396,10 +404,9 @@ TEST_F(VideoSinkTest, NoFramesAfterClose) {
   EXPECT_TRUE(Names(out_).empty());
 }
 
-// A stand-in that never reads, shrugs off SIGTERM and leaves a child of its own, as a stuck
-// encoder would.
-constexpr const char* kStalled =
-    "trap '' TERM; sleep 30 & echo $! > \"${out%/*}/../child\"; wait; wait";
+// A stand-in that never reads, shrugs off SIGTERM and leaves a child of its own (its pid in
+// $CHILD), as a stuck encoder would.
+constexpr const char* kStalled = "trap '' TERM; sleep 30 & echo $! > \"$CHILD\"; wait; wait";
 
 bool Gone(pid_t pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
@@ -413,6 +420,7 @@ TEST_F(VideoSinkTest, TheInterruptEndsAStalledFfmpegWithinASecond) {
   for (const bool destroyed : {false, true}) {
     SCOPED_TRACE(destroyed ? "destructor" : "close");
     StandIn(kStalled);
+    setenv("CHILD", (dir_ / "child").c_str(), 1);
     VideoSettings settings = Settings("stalled.mp4");
     settings.QueueLimit = 2;
     std::thread interrupt;
@@ -454,6 +462,7 @@ TEST_F(VideoSinkTest, TheInterruptEndsAStalledFfmpegWithinASecond) {
     char drain;
     ASSERT_EQ(read(interrupt_[0], &drain, 1), 1);
   }
+  unsetenv("CHILD");
 }
 
 TEST_F(VideoSinkTest, AfterTheInterruptWhatFfmpegFinishesIsKept) {
@@ -512,7 +521,8 @@ TEST_F(VideoSinkTest, LiveRecordingNeverWaitsForTheEncoder) {
 constexpr const char* kSegmenting =
     "case \"$*\" in\n"
     "*'-f concat'*) for a in \"$@\"; do [ \"$prev\" = -i ] && list=${a#file:}; prev=$a; done\n"
-    "  sed -n \"s/^file '\\(.*\\)'$/\\1/p\" \"$list\" | while read -r f; do (cd \"${list%/*}\" && "
+    "  sed -n \"s/^file '\\(.*\\)'$/\\1/p\" \"$list\" | while read -r f; do (cd \"$(dirname "
+    "\"$list\")\" && "
     "cat \"$f\"); done > "
     "\"$out\" ;;\n"
     "*) cat > \"$out\"; case \"$out\" in *\"$FAIL_ON\") echo \"$out: broken\" >&2; exit 1;; esac "
@@ -804,5 +814,148 @@ TEST_F(VideoSinkTest, AThreadThatCannotStartIsOneErrorAndLeavesNothing) {
   EXPECT_TRUE(Names(out_).empty());
 }
 #endif
+
+// Someone else who can write in the video's directory, doing what another user there could:
+// acting on the names in it, never inside a directory of the sink's own. Each new file it
+// swaps for a link to the victim, each new directory for a link to the victim's directory:
+// at once, or (Between) only once ffmpeg is about to write, the moment the stand-in below
+// says so, which is the widest gap there is between making a name and writing through it.
+class Neighbour {
+ public:
+  enum Kind { Swaps, Between };
+
+  Neighbour(Kind kind, fs::path dir, std::string keep, fs::path victim, fs::path victimDir,
+            fs::path opening, fs::path swapped)
+      : kind_(kind),
+        dir_(std::move(dir)),
+        keep_(std::move(keep)),
+        victim_(std::move(victim)),
+        victimDir_(std::move(victimDir)),
+        opening_(std::move(opening)),
+        swapped_(std::move(swapped)) {
+    inotify_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    inotify_add_watch(inotify_, dir_.c_str(), IN_CREATE | IN_MOVED_TO);
+    thread_ = std::thread([this] { Watch(); });
+  }
+  ~Neighbour() {
+    stop_ = true;
+    thread_.join();
+    close(inotify_);
+  }
+  Neighbour(const Neighbour&) = delete;
+  Neighbour& operator=(const Neighbour&) = delete;
+
+  int Acted() const { return acted_; }
+
+ private:
+  void Watch() {
+    std::vector<std::string> seen;
+    bool acting = kind_ == Swaps;
+    alignas(inotify_event) char buffer[16 * 1024];
+    while (!stop_) {
+      pollfd p{inotify_, POLLIN, 0};
+      if (poll(&p, 1, 2) > 0) {
+        const ssize_t n = read(inotify_, buffer, sizeof buffer);
+        for (ssize_t at = 0; at < n;) {
+          const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+          at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+          const std::string name = event->len > 0 ? event->name : "";
+          if (name.empty() || name == keep_ || name.rfind("neighbour-", 0) == 0) continue;
+          seen.push_back(name);
+        }
+      }
+      if (!acting && fs::exists(opening_)) acting = true;
+      if (!acting) continue;
+      for (const std::string& name : seen) Swap(name);
+      seen.clear();
+      std::ofstream(swapped_) << "";
+    }
+  }
+
+  void Swap(const std::string& name) {
+    struct stat st {};
+    if (lstat((dir_ / name).c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return;
+    const fs::path away = dir_ / ("neighbour-moved-" + std::to_string(acted_));
+    if (rename((dir_ / name).c_str(), away.c_str()) != 0) return;
+    const fs::path& to = S_ISDIR(st.st_mode) ? victimDir_ : victim_;
+    acted_ += symlink(to.c_str(), (dir_ / name).c_str()) == 0;
+  }
+
+  Kind kind_;
+  fs::path dir_;
+  std::string keep_;
+  fs::path victim_, victimDir_, opening_, swapped_;
+  int inotify_ = -1;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> acted_{0};
+  std::thread thread_;
+};
+
+TEST_F(VideoSinkTest, ANeighbourInTheVideosDirectoryCanRedirectNothing) {
+  // Each ffmpeg says it is about to write, and waits until the neighbour has acted.
+  StandIn(std::string(": > \"$OPENING\"; n=0; while [ ! -e \"$SWAPPED\" ] && [ $n -lt 6000 ]; "
+                      "do sleep 0.01; n=$((n+1)); done\n") +
+          kSegmenting);
+  setenv("FAIL_ON", "nothing", 1);
+  const fs::path victim = dir_ / "victim", victimDir = dir_ / "victim.d";
+  const fs::path opening = dir_ / "opening", swapped = dir_ / "swapped";
+  setenv("OPENING", opening.c_str(), 1);
+  setenv("SWAPPED", swapped.c_str(), 1);
+  fs::create_directory(victimDir);
+  std::ofstream(victim) << "the victim's own";
+  const struct {
+    const char* name;
+    Neighbour::Kind kind;
+    int lanes;
+    bool live;
+  } cases[] = {
+      {"one ffmpeg, swapped as it writes", Neighbour::Between, 1, false},
+      {"segments, swapped as they are written", Neighbour::Between, 3, false},
+      {"live, spilling, swapped as it writes", Neighbour::Between, 1, true},
+      {"one ffmpeg, swapped at once", Neighbour::Swaps, 1, false},
+      {"segments, swapped at once", Neighbour::Swaps, 3, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    VideoSettings settings = Settings("v.mkv");
+    settings.Lanes = c.lanes;
+    settings.SegmentFrames = 2;
+    settings.Live = c.live;
+    if (c.live) settings.QueueLimit = 2;
+    constexpr std::uint64_t kFrames = 9;
+    std::string failure;
+    int acted = 0;
+    {
+      Neighbour neighbour(c.kind, out_, "v.mkv", victim, victimDir, opening, swapped);
+      try {
+        VideoSink sink(settings);
+        for (std::uint64_t n = 0; n < kFrames; ++n) {
+          sink.Refresh(n, 0, Filled(static_cast<std::uint8_t>(n)), Distinct());
+        }
+        sink.Close();
+      } catch (const std::runtime_error& e) {
+        failure = e.what();
+      }
+      acted = neighbour.Acted();
+    }
+    EXPECT_GT(acted, 0) << "the neighbour did nothing";
+    EXPECT_TRUE(Slurp(victim) == "the victim's own") << "the victim's file was written";
+    EXPECT_TRUE(fs::is_empty(victimDir)) << "something was written in the victim's directory";
+    if (c.kind == Neighbour::Between || failure.empty()) {
+      // The video is the sink's own file, whole.
+      EXPECT_EQ(failure, "");
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(settings.Path)));
+      EXPECT_EQ(Slurp(settings.Path).size(), kFrames * kFrame);
+    } else {
+      // Too quick for the sink to make its folder its own: it says so, and writes nothing.
+      EXPECT_NE(failure.find("cannot write video " + settings.Path), std::string::npos) << failure;
+    }
+    fs::remove_all(out_);
+    fs::create_directory(out_);
+    fs::remove(opening);
+    fs::remove(swapped);
+  }
+  for (const char* name : {"FAIL_ON", "OPENING", "SWAPPED"}) unsetenv(name);
+}
 
 }  // namespace

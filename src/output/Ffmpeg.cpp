@@ -38,7 +38,7 @@ bool IsExecutableFile(const std::string& path) {
 
 // Runs in the forked child: only async-signal-safe calls until exec.
 [[noreturn]] void Exec(const char* program, char* const* argv, int input, int messages,
-                       int report) {
+                       int directory, int report) {
   // Its own process group: a Ctrl+C at the terminal reaches only us, and we end the video
   // by closing its input, so that the file is whole up to the last frame sent.
   setpgid(0, 0);
@@ -51,10 +51,14 @@ bool IsExecutableFile(const std::string& path) {
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   sigaction(SIGPIPE, &dfl, nullptr);
-  if (std::strchr(program, '/') != nullptr) {
-    execv(program, argv);
-  } else {
-    execvp(program, argv);
+  // The directory by its descriptor: what it writes by name lands there even if someone
+  // renamed the directory meanwhile.
+  if (directory < 0 || fchdir(directory) == 0) {
+    if (std::strchr(program, '/') != nullptr) {
+      execv(program, argv);
+    } else {
+      execvp(program, argv);
+    }
   }
   int error = errno;
   ssize_t ignored = write(report, &error, sizeof error);
@@ -103,7 +107,7 @@ bool Succeeded(int status) {
   return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-FfmpegProcess::FfmpegProcess(const std::vector<std::string>& args, bool input) {
+FfmpegProcess::FfmpegProcess(const std::vector<std::string>& args, bool input, int directory) {
   std::vector<std::string> copy = args;
   std::vector<char*> argv;
   argv.reserve(copy.size() + 1);
@@ -123,7 +127,7 @@ FfmpegProcess::FfmpegProcess(const std::vector<std::string>& args, bool input) {
   // Fewer, larger writes; a pipe may refuse the size, which changes nothing else.
   if (input) fcntl(frames[1], F_SETPIPE_SZ, 1 << 20);
   const pid_t pid = fork();
-  if (pid == 0) Exec(argv[0], argv.data(), frames[0], messages_, report[1]);
+  if (pid == 0) Exec(argv[0], argv.data(), frames[0], messages_, directory, report[1]);
   const int forkError = errno;
   CloseFd(frames[0]);
   close(report[1]);

@@ -17,9 +17,10 @@ std::string FindProgram(const std::string& program);
 
 class FfmpegProcess {
  public:
-  // Starts args[0] with the rest. With `input`, its standard input is a pipe that Send
-  // fills; without, /dev/null. Throws std::runtime_error when it cannot be started.
-  FfmpegProcess(const std::vector<std::string>& args, bool input);
+  // Starts args[0] with the rest, in the directory open as `directory` (-1: this one's).
+  // With `input`, its standard input is a pipe that Send fills; without, /dev/null. Throws
+  // std::runtime_error when it cannot be started.
+  FfmpegProcess(const std::vector<std::string>& args, bool input, int directory = -1);
   // Kills it, if it still runs, and reaps it.
   ~FfmpegProcess();
   FfmpegProcess(const FfmpegProcess&) = delete;

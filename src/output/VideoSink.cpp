@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "output/Ffmpeg.h"
+#include "output/PrivateDir.h"
 #include "output/Threads.h"
 
 namespace {
@@ -100,32 +101,9 @@ std::vector<std::string> Common(const VideoSettings& settings) {
   return {settings.Ffmpeg, "-hide_banner", "-loglevel", "error", "-nostdin", "-y"};
 }
 
-// 0, or the errno of what failed: every byte written through fd, then fd closed, the
-// close's failure counted too. fd is closed either way.
-int WriteWhole(int fd, const std::string& text) {
-  const char* at = text.data();
-  std::size_t left = text.size();
-  int error = 0;
-  while (left > 0 && error == 0) {
-    const ssize_t n = write(fd, at, left);
-    if (n > 0) {
-      at += n;
-      left -= static_cast<std::size_t>(n);
-    } else if (n == 0) {
-      error = ENOSPC;
-    } else if (errno != EINTR) {
-      error = errno;
-    }
-  }
-  if (close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
-  return error;
-}
-
-// The file creation mask, which the temporary video's mode does not follow by itself.
-mode_t CurrentUmask() {
-  const mode_t mask = umask(022);
-  umask(mask);
-  return mask;
+// The name of the video in the sink's folder while ffmpeg writes it.
+std::string WorkingName(const std::string& path) {
+  return "video" + Extension(path);
 }
 
 }  // namespace
@@ -208,7 +186,7 @@ VideoSink::VideoSink(VideoSettings settings) : settings_(std::move(settings)) {
 // What a constructor that fails leaves: nothing, no thread running.
 void VideoSink::Unwind() {
   Abort();
-  Discard();
+  Clean();
   CloseFd(wake_[0]);
   CloseFd(wake_[1]);
 }
@@ -238,29 +216,37 @@ void VideoSink::Prepare() {
   renames_ = stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode);
   settings_.Path = path;
   if (segmented_ && !renames_) segmented_ = false;
+  // ffmpeg runs in the sink's folder, so a program named relative to here must still be
+  // found.
+  if (settings_.Ffmpeg.find('/') == std::string::npos) {
+    const std::string found = FindProgram(settings_.Ffmpeg);
+    if (!found.empty()) settings_.Ffmpeg = found;
+  }
+  if (settings_.Ffmpeg.find('/') != std::string::npos) {
+    std::error_code ignored;
+    const auto absolute = std::filesystem::absolute(settings_.Ffmpeg, ignored);
+    if (!absolute.empty()) settings_.Ffmpeg = absolute.string();
+  }
   if (renames_) {
-    std::string pattern = path + ".XXXXXX.tmp";
-    const int fd = mkstemps(pattern.data(), 4);
-    if (fd < 0) Fail("cannot write video " + path + ": " + std::strerror(errno));
-    close(fd);
-    output_ = pattern;
-    mode_ = 0666 & ~CurrentUmask();
+    // The video, its segments and their list are made in a folder of the sink's own, where
+    // no one else can plant or swap anything, by ffmpeg running there: nothing it writes
+    // can be redirected, and the video is moved out once whole.
+    MakeFolder();
+    output_ = WorkingName(path);
   } else {
     output_ = path;
   }
-  if (segmented_) {
-    std::string pattern = path + ".parts-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) {
-      const int error = errno;
-      unlink(output_.c_str());
-      Fail("cannot write video " + path + ": " + std::strerror(error));
-    }
-    // The join reads the segments' names relative to the list's folder: they are whole.
-    std::error_code ignored;
-    parts_ = std::filesystem::absolute(pattern, ignored).string();
-    if (parts_.empty()) parts_ = pattern;
-  }
   if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) wake_[0] = wake_[1] = -1;
+}
+
+void VideoSink::MakeFolder() {
+  if (folder_) return;
+  const std::filesystem::path parent = std::filesystem::path(settings_.Path).parent_path();
+  try {
+    folder_ = std::make_unique<PrivateDir>(parent.empty() ? std::string(".") : parent.string());
+  } catch (const std::runtime_error& e) {
+    Fail("cannot write video " + settings_.Path + ": " + e.what());
+  }
 }
 
 VideoSink::~VideoSink() {
@@ -271,7 +257,7 @@ VideoSink::~VideoSink() {
       EndAll(true);
       Settle(true);
     } else {
-      Discard();
+      Clean();
     }
   }
   CloseFd(spill_);
@@ -280,9 +266,12 @@ VideoSink::~VideoSink() {
 }
 
 std::string VideoSink::SegmentFile(std::size_t segment) const {
-  return segmented_ ? parts_ + "/" + std::to_string(1000000 + segment).substr(1) +
-                          Extension(settings_.Path)
+  return segmented_ ? std::to_string(1000000 + segment).substr(1) + Extension(settings_.Path)
                     : output_;
+}
+
+int VideoSink::FolderFd() const {
+  return folder_ ? folder_->Fd() : -1;
 }
 
 FfmpegProcess* VideoSink::ProcessFor(std::size_t segment) {
@@ -292,8 +281,8 @@ FfmpegProcess* VideoSink::ProcessFor(std::size_t segment) {
     if (s.Process) return s.Process.get();
   }
   // Started outside the lock: a fork takes a while, and the demo goes on meanwhile.
-  auto process =
-      std::make_unique<FfmpegProcess>(FfmpegArguments(settings_, SegmentFile(segment)), true);
+  auto process = std::make_unique<FfmpegProcess>(FfmpegArguments(settings_, SegmentFile(segment)),
+                                                 true, FolderFd());
   std::lock_guard lock(mutex_);
   Segment& s = segments_[segment];
   s.Process = std::move(process);
@@ -396,17 +385,17 @@ void VideoSink::Queue(Entry entry, const Surface* screen, const Dac* dac) {
   work_.notify_all();
 }
 
-// Past the memory bound the frames go to a file beside the video, unlinked at once, so a
-// slow encoder costs disk for a while and never the window's pace.
+// Past the memory bound the frames go to a file in the sink's folder, unlinked at once, so
+// a slow encoder costs disk for a while and never the window's pace.
 void VideoSink::Spill(Entry& entry, const Surface& screen, const Dac& dac) {
   if (spill_ < 0) {
-    const std::filesystem::path dir = std::filesystem::path(settings_.Path).parent_path();
-    std::string pattern = (dir.empty() ? std::string(".") : dir.string()) + "/.frant-queue-XXXXXX";
-    spill_ = mkostemp(pattern.data(), O_CLOEXEC);
+    MakeFolder();
+    spill_ =
+        openat(folder_->Fd(), "queue", O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (spill_ < 0) {
       Fail("cannot keep frames for ffmpeg beside " + settings_.Path + ": " + std::strerror(errno));
     }
-    unlink(pattern.c_str());
+    folder_->Remove("queue");
   }
   CompactFrame frame{screen, dac};
   const auto* bytes = reinterpret_cast<const char*>(&frame);
@@ -665,14 +654,14 @@ std::string VideoSink::Settle(bool hurry) {
   if (hurry && frames > 0) failure.clear();
   // A video of no frame at all (a signal at once) is no video.
   if (failure.empty() && frames > 0 && segmented_) failure = Join(count);
-  if (renames_) {
-    if (failure.empty() && frames > 0) {
-      if (chmod(output_.c_str(), mode_) != 0 ||
-          std::rename(output_.c_str(), settings_.Path.c_str()) != 0) {
-        failure = "cannot write video " + settings_.Path + ": " + std::strerror(errno);
-      }
+  if (renames_ && failure.empty() && frames > 0) {
+    const int error =
+        folder_->MoveOut(output_, std::filesystem::path(settings_.Path).filename().string());
+    if (error == ENOENT) {
+      failure = "ffmpeg made no file for video " + settings_.Path;
+    } else if (error != 0) {
+      failure = "cannot write video " + settings_.Path + ": " + std::strerror(error);
     }
-    if (!failure.empty() || frames == 0) unlink(output_.c_str());
   }
   Clean();
   return failure;
@@ -682,21 +671,21 @@ std::string VideoSink::Settle(bool hurry) {
 // copies, so it is quick, and it is what keeps a recording that a signal ended; the signal
 // bounds it, and a second one cuts it short.
 std::string VideoSink::Join(std::size_t count) {
-  const std::string list = parts_ + "/segments.txt";
+  const std::string list = "segments.txt";
   std::string text;
   for (std::size_t i = 0; i < count; ++i) {
     text += "file '";
     for (char c : SegmentFile(i)) text += c == '\'' ? std::string("'\\''") : std::string(1, c);
     text += "'\n";
   }
-  const int fd = open(list.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  const int error = fd < 0 ? errno : WriteWhole(fd, text);
+  const int fd = folder_->Create(list);
+  const int error = fd < 0 ? errno : WriteAllAndClose(fd, text.data(), text.size());
   if (error != 0) {
     return "cannot write video " + settings_.Path +
            ": cannot list its segments: " + std::strerror(error);
   }
   try {
-    FfmpegProcess join(JoinArguments(settings_, list, output_), false);
+    FfmpegProcess join(JoinArguments(settings_, list, output_), false, FolderFd());
     const bool unhurried =
         WaitForAll({&join}, settings_.Stop.Pending(), settings_.Stop, kJoinGraces);
     const int status = join.Status();
@@ -715,18 +704,10 @@ std::string VideoSink::Join(std::size_t count) {
   return {};
 }
 
-void VideoSink::Discard() {
-  Clean();
-  if (renames_ && !output_.empty()) unlink(output_.c_str());
-}
-
-// The segments go once joined or given up; so does their folder.
+// ffmpeg's processes stopped, then the sink's folder goes with all that is left in it.
 void VideoSink::Clean() {
   for (Segment& s : segments_) s.Process.reset();
-  if (parts_.empty()) return;
-  std::error_code ignored;
-  std::filesystem::remove_all(parts_, ignored);
-  parts_.clear();
+  folder_.reset();
 }
 
 void VideoSink::ThrowOnce(const std::string& message) {

@@ -8,8 +8,9 @@
 // video, and is encoded when Close comes. Headless the demo waits for room, and the video
 // is cut into segments of a few seconds that several ffmpeg processes encode at once (one
 // encoder cannot use many cores on pictures this small), joined at the end without being
-// encoded again. The video is written under a temporary name beside its own and renamed
-// once ffmpeg has finished it well, so the name holds a whole video or none.
+// encoded again. ffmpeg writes the video in a folder of the sink's own beside it, where no
+// one else can plant or swap a file, and it is moved to its name once ffmpeg has finished it
+// well, so the name holds a whole video or what was there before.
 
 #include <sys/types.h>
 
@@ -27,6 +28,7 @@
 #include "output/Interrupt.h"
 
 class FfmpegProcess;
+class PrivateDir;
 
 struct VideoSettings {
   std::string Path;  // .mp4 .webm .mkv .gif, in any case
@@ -116,6 +118,8 @@ class VideoSink : public FrameSink {
   };
 
   void Prepare();
+  void MakeFolder();
+  int FolderFd() const;
   void StartWriters(int lanes);
   void Unwind();
   void Accept(std::uint64_t index, const Surface& screen, const Dac& dac);
@@ -138,16 +142,17 @@ class VideoSink : public FrameSink {
   std::string Settle(bool hurry);
   std::string Join(std::size_t count);
   // Nothing left behind, whatever ffmpeg has done.
-  void Discard();
   void Clean();
   void ThrowOnce(const std::string& message);
 
   VideoSettings settings_;
-  std::string output_;  // what the video is written to: a temporary name, or the path
+  // What the video is written to: a name in folder_, or the path of a FIFO or a device.
+  std::string output_;
   bool renames_ = false;
   bool segmented_ = false;
-  std::string parts_;  // the segments' folder
-  mode_t mode_ = 0644;
+  // The sink's own, beside the video, where ffmpeg runs: the video until it is whole, its
+  // segments and their list, the frames spilled.
+  std::unique_ptr<PrivateDir> folder_;
   int wake_[2] = {-1, -1};
 
   std::mutex mutex_;
