@@ -517,14 +517,14 @@ TEST_F(VideoSinkTest, LiveRecordingNeverWaitsForTheEncoder) {
 
 // A stand-in that encodes by copying, and joins the segments a list names by copying
 // them one after the other, their names read from the list's folder as ffmpeg reads them;
-// it fails on the segment named in $FAIL_ON.
+// it fails on the segment, or the list, named in $FAIL_ON, having written its file.
 constexpr const char* kSegmenting =
     "case \"$*\" in\n"
     "*'-f concat'*) for a in \"$@\"; do [ \"$prev\" = -i ] && list=${a#file:}; prev=$a; done\n"
     "  sed -n \"s/^file '\\(.*\\)'$/\\1/p\" \"$list\" | while read -r f; do (cd \"$(dirname "
     "\"$list\")\" && "
     "cat \"$f\"); done > "
-    "\"$out\" ;;\n"
+    "\"$out\"; case \"$list\" in *\"$FAIL_ON\") echo \"$list: broken\" >&2; exit 1;; esac ;;\n"
     "*) cat > \"$out\"; case \"$out\" in *\"$FAIL_ON\") echo \"$out: broken\" >&2; exit 1;; esac "
     ";;\n"
     "esac";
@@ -560,13 +560,23 @@ TEST_F(VideoSinkTest, SegmentsEncodedAtOnceJoinInOrder) {
   unsetenv("FAIL_ON");
 }
 
-TEST_F(VideoSinkTest, ASegmentThatFailsFailsTheVideoAndLeavesNothing) {
+TEST_F(VideoSinkTest, ASegmentOrTheJoinThatFailsLeavesTheVideoThereAsItWas) {
   StandIn(kSegmenting);
-  // Twenty frames of three: a segment among them, and the last, shorter one.
-  for (const char* failing : {"000002.mkv", "000006.mkv"}) {
+  const struct {
+    const char* failing;
+    const char* says;
+  } cases[] = {
+      // Twenty frames of three: a segment among them, and the last, shorter one.
+      {"000002.mkv", "ffmpeg failed to record "},
+      {"000006.mkv", "ffmpeg failed to record "},
+      // Every segment whole, and the join that makes the video fails.
+      {"segments.txt", "ffmpeg failed to join the segments of "},
+  };
+  for (const auto& [failing, says] : cases) {
     SCOPED_TRACE(failing);
     setenv("FAIL_ON", failing, 1);
     VideoSettings settings = Settings("broken.mkv");
+    std::ofstream(settings.Path) << "old";
     settings.Lanes = 2;
     settings.SegmentFrames = 3;
     VideoSink sink(settings);
@@ -587,10 +597,11 @@ TEST_F(VideoSinkTest, ASegmentThatFailsFailsTheVideoAndLeavesNothing) {
       ++failures;
     }
     EXPECT_EQ(failures, 1);
-    EXPECT_NE(message.find("ffmpeg failed to record " + settings.Path), std::string::npos)
-        << message;
+    EXPECT_NE(message.find(says + settings.Path), std::string::npos) << message;
     EXPECT_NE(message.find(std::string(failing) + ": broken"), std::string::npos) << message;
-    EXPECT_TRUE(Names(out_).empty());
+    // What was there stays, and nothing else is left.
+    EXPECT_EQ(Names(out_), std::vector<std::string>{"broken.mkv"});
+    EXPECT_TRUE(Slurp(settings.Path) == "old") << "the old video was replaced";
   }
   unsetenv("FAIL_ON");
 }
