@@ -56,8 +56,10 @@ struct Encoders {
 
 // A --loop run's log, cut into its rounds where the title appears again.
 struct Rounds {
+  // How many; at least, for fresh starts, whose rounds last as long as their seeds say.
   std::size_t Count;
-  // Each round the pictures of the first, as far as it got, or each one a fresh start.
+  // Each round the pictures of the first, as far as it got; or the second, played whole,
+  // a fresh start unlike the first.
   bool Same;
 };
 
@@ -206,15 +208,16 @@ const Case kCases[] = {
 
     // --loop: every title moves on by itself; with --seed each round is the first one
     // again (45.1 s each with seed 5, to the production's end), without it each a fresh
-    // start. Escape at 70 s ends the second round in its production.
+    // start. Escape at 70 s ends the second round in its production; unseeded, where a
+    // round takes 45 s to a minute, at 150 s, in the third round or the fourth.
     {.Says = "--loop with --seed plays the same round again",
      .Args = {"--headless", "--loop", "--seed", "5", "--to", "production", "--keys", "70:esc"},
      .Log = Played{0, 4905},
      .Header = "--seed 5 --keys 70:esc --to production --loop",
      .Looped = Rounds{2, true}},
     {.Says = "--loop without --seed seeds each round afresh",
-     .Args = {"--headless", "--loop", "--to", "production", "--keys", "70:esc"},
-     .Header = "--seed [0-9]+ --keys 70:esc --to production --loop",
+     .Args = {"--headless", "--loop", "--to", "production", "--keys", "150:esc"},
+     .Header = "--seed [0-9]+ --keys 150:esc --to production --loop",
      .Looped = Rounds{2, false}},
 
     // The progress line while recording headless: on a pipe a line as each scene begins
@@ -411,12 +414,17 @@ TEST_P(CommandLine, PlaysWritesAndPrintsWhatItsOptionsSay) {
   }
   if (c.Looped) {
     const std::vector<std::vector<std::string>> rounds = RoundsOf(logText);
-    ASSERT_EQ(rounds.size(), c.Looped->Count);
-    for (std::size_t i = 1; i < rounds.size(); ++i) {
-      const std::vector<std::string>& round = rounds[i];
-      ASSERT_LE(round.size(), rounds[0].size()) << "round " << i + 1;
-      const bool same = std::equal(round.begin(), round.end(), rounds[0].begin());
-      EXPECT_EQ(same, c.Looped->Same) << "round " << i + 1;
+    if (c.Looped->Same) {
+      ASSERT_EQ(rounds.size(), c.Looped->Count);
+      for (std::size_t i = 1; i < rounds.size(); ++i) {
+        const std::vector<std::string>& round = rounds[i];
+        ASSERT_LE(round.size(), rounds[0].size()) << "round " << i + 1;
+        EXPECT_TRUE(std::equal(round.begin(), round.end(), rounds[0].begin()))
+            << "round " << i + 1 << " is not the first again";
+      }
+    } else {
+      ASSERT_GE(rounds.size(), std::max<std::size_t>(c.Looped->Count, 3));
+      EXPECT_TRUE(rounds[1] != rounds[0]) << "the second round played the first one's seed";
     }
   }
   if (c.Scenes) {

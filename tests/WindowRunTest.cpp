@@ -235,8 +235,9 @@ class WindowRun : public ::testing::Test {
     fs::create_directory(dir.Path() / "bin");
     fs::create_directory(dir.Path() / "runtime");
     const fs::path ffmpeg = dir.Path() / "bin" / "ffmpeg";
+    // It notes what it was sent and makes the file it is told to write.
     std::ofstream(ffmpeg) << "#!/bin/sh\nwc -c >> '" << (dir.Path() / "ffmpeg-bytes").string()
-                          << "'\n";
+                          << "'\nfor a in \"$@\"; do out=$a; done\n: > \"${out#file:}\"\n";
     fs::permissions(ffmpeg, fs::perms::owner_all);
   }
 
