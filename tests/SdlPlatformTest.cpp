@@ -19,6 +19,7 @@
 #include "RunBinary.h"
 #include "TempFiles.h"
 #include "machine/ExitProgram.h"
+#include "platform/HeadlessPlatform.h"
 #include "platform/SdlPlatform.h"
 #include "platform/Signals.h"
 
@@ -365,8 +366,9 @@ TEST_F(SdlPlatformTest, EachRefreshIsShownAndReachesTheSinksOnce) {
   platform->AddSink(std::make_unique<IndexSink>(&logged));
   platform->Attach(&screen, &dac);
   platform->SetMode(DisplayMode::Graphics);
-  // Each look at the clock 0.6 refreshes on: no wait ever sleeps, and some waits find their
-  // refresh passed before they look again, as a window that falls behind does.
+  // Each look at the clock 0.6 refreshes on: no wait ever sleeps, and the display falls
+  // further behind the real clock at every refresh, as on a machine too slow for the demo.
+  // Its clock still moves through every refresh, each shown a period or more apart.
   gStep = SDL_GetPerformanceFrequency() * 6 / 700;
   const std::uint64_t drawn = platform->Draws();
   for (int frame = 0; frame < 40; ++frame) {
@@ -375,9 +377,10 @@ TEST_F(SdlPlatformTest, EachRefreshIsShownAndReachesTheSinksOnce) {
   }
   platform->Present();
   gStep = 0;
-  ASSERT_GE(logged.size(), 10u);
-  for (std::size_t i = 1; i < logged.size(); ++i) ASSERT_LT(logged[i - 1], logged[i]) << i;
-  EXPECT_EQ(platform->Draws() - drawn, logged.size());
+  ASSERT_EQ(logged.size(), 41u);  // 0 and 1 with the first picture
+  for (std::size_t i = 0; i < logged.size(); ++i) ASSERT_EQ(logged[i], i);
+  EXPECT_GT(platform->BehindNs(), 100'000'000);
+  EXPECT_EQ(platform->Draws() - drawn, 40u);
   // The same picture again reaches the sinks, and is not drawn again.
   gStep = SDL_GetPerformanceFrequency() * 6 / 700;
   std::size_t shown = logged.size();
@@ -389,6 +392,112 @@ TEST_F(SdlPlatformTest, EachRefreshIsShownAndReachesTheSinksOnce) {
   gStep = 0;
   platform->Present();
   EXPECT_EQ(platform->Draws(), draws);
+}
+
+// What a sink was given at a refresh: its index, its time and the picture's frame number.
+struct Given {
+  std::uint64_t Index;
+  std::int64_t TimeNs;
+  int Frame;
+  bool operator==(const Given&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Given& g) {
+  return os << "refresh " << g.Index << " at " << g.TimeNs << " ns, frame " << g.Frame;
+}
+
+class GivenSink : public FrameSink {
+ public:
+  explicit GivenSink(std::vector<Given>* out) : out_(out) {}
+  void Refresh(std::uint64_t index, std::int64_t timeNs, const Surface& screen,
+               const Dac&) override {
+    out_->push_back({index, timeNs, screen.Pixels[0]});
+  }
+
+ private:
+  std::vector<Given>* out_;
+};
+
+// Frames drawn between waits of every kind the demo has: retraces, delays that end between
+// refreshes, and a tight key poll that idles to the next refresh.
+void PlayFrames(ClockedPlatform& platform, Surface& screen, const Dac& dac, int frames,
+                const std::function<void(int)>& beforeFrame) {
+  platform.Attach(&screen, &dac);
+  platform.SetMode(DisplayMode::Graphics);
+  for (int frame = 0; frame < frames; ++frame) {
+    beforeFrame(frame);
+    screen.Pixels[0] = static_cast<std::uint8_t>(frame);
+    switch (frame % 3) {
+      case 0:
+        platform.WaitRetrace();
+        break;
+      case 1:
+        platform.Delay(static_cast<std::uint32_t>(5 + frame % 17));
+        break;
+      default:
+        for (int poll = 0; poll < 3; ++poll) ASSERT_FALSE(platform.KeyPressed());
+        break;
+    }
+  }
+}
+
+TEST_F(SdlPlatformTest, TheWindowShowsWhatTheHeadlessClockShowsWhateverTheRealClockDoes) {
+  constexpr int kFrames = 500;
+  std::vector<Given> headless;
+  {
+    HeadlessPlatform platform({{3'600'000'000'000, false, 'k'}});  // a key to idle for
+    platform.AddSink(std::make_unique<GivenSink>(&headless));
+    PlayFrames(platform, screen, dac, kFrames, [](int) {});
+  }
+  const std::uint64_t period = SDL_GetPerformanceFrequency() / 70;
+  struct Case {
+    const char* Name;
+    std::uint64_t (*Counter)();
+    std::function<void(int)> BeforeFrame;
+  };
+  const Case cases[] = {
+      // The real clock, the first fifty frames: on a busy machine the display may fall
+      // behind and drop some, never show another refresh than the headless one.
+      {"real", nullptr, [](int) {}},
+      // Each look at the clock 0.6 of a refresh on, a period or more between refreshes: every
+      // refresh is shown, until the machine stalls for a second. Then, a quarter of a refresh
+      // a look, the display catches up, showing a refresh once a period of the real clock and
+      // dropping the others, until it waits again.
+      {"a stall", FakeCounter,
+       [&](int frame) {
+         gStep = frame < 30 ? period * 6 / 10 : period / 4;
+         if (frame == 30) gTicks += SDL_GetPerformanceFrequency();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    gTicks = 0;
+    gStep = 0;
+    auto platform = Open({.Counter = c.Counter});
+    ASSERT_NE(platform, nullptr);
+    std::vector<Given> window;
+    platform->AddSink(std::make_unique<GivenSink>(&window));
+    const int frames = c.Counter == nullptr ? 50 : kFrames;
+    PlayFrames(*platform, screen, dac, frames, c.BeforeFrame);
+    gStep = 0;
+    // Every refresh given is the headless one of that index, at its time, with its picture.
+    std::size_t at = 0;
+    for (const Given& g : window) {
+      while (at < headless.size() && headless[at].Index < g.Index) ++at;
+      ASSERT_LT(at, headless.size()) << "refresh " << g.Index << " is not the headless run's";
+      ASSERT_EQ(g, headless[at]) << "refresh " << g.Index;
+    }
+    if (c.Counter == nullptr) continue;
+    // Every refresh up to the stall, then some dropped, then every one once caught up.
+    const auto stall = std::find_if(headless.begin(), headless.end(),
+                                    [](const Given& g) { return g.Frame == 30; });
+    const auto shown = static_cast<std::size_t>(stall - headless.begin());
+    EXPECT_TRUE(std::equal(headless.begin(), stall, window.begin()));
+    EXPECT_LT(window.size(), headless.size() - 50);
+    EXPECT_LE(platform->BehindNs(), 100'000'000);
+    EXPECT_TRUE(std::equal(headless.end() - 50, headless.end(), window.end() - 50));
+    EXPECT_GT(window.size(), shown + 50);
+  }
 }
 
 TEST_F(SdlPlatformTest, AWindowTooLargeForTheDesktopTakesTheLargestScaleThatFitsCentred) {
@@ -488,7 +597,9 @@ TEST_F(SdlPlatformTest, PauseHoldsTheDemoWithItsClockStoppedAndQueuesOtherKeys) 
   ASSERT_NE(platform, nullptr);
   const std::uint64_t second = SDL_GetPerformanceFrequency();
   gTicks += second;
-  ASSERT_EQ(platform->DisplayTimeNs(), 1'000'000'000);
+  // The display clock waits for the demo; the real one runs on.
+  ASSERT_EQ(platform->DisplayTimeNs(), 0);
+  ASSERT_EQ(platform->BehindNs(), 1'000'000'000);
 
   PauseRun run = WhilePaused(*platform, [&] {
     gTicks += 3600 * second;
@@ -499,9 +610,9 @@ TEST_F(SdlPlatformTest, PauseHoldsTheDemoWithItsClockStoppedAndQueuesOtherKeys) 
   EXPECT_TRUE(run.Pressed);
   EXPECT_EQ(run.Title, "frant (paused)");
   EXPECT_STREQ(SDL_GetWindowTitle(platform->Window()), "frant");
-  EXPECT_EQ(platform->DisplayTimeNs(), 1'000'000'000);  // the paused hour is skipped
+  EXPECT_EQ(platform->BehindNs(), 1'000'000'000);  // the paused hour is skipped
   gTicks += second;
-  EXPECT_EQ(platform->DisplayTimeNs(), 2'000'000'000);
+  EXPECT_EQ(platform->BehindNs(), 2'000'000'000);
   const std::uint8_t want[] = {'x', 0, 59};  // and no trace of Pause
   for (std::uint8_t c : want) EXPECT_EQ(platform->ReadKey(), c);
   EXPECT_FALSE(platform->KeyPressed());

@@ -61,10 +61,6 @@ namespace {
 
 enum PageEvent { kNoEvent, kKeyEvent, kHiddenEvent, kVisibleEvent, kHoldEvent, kReleaseEvent };
 
-// How far the display clock may stay behind the page's before it is pulled along, dropping
-// refreshes: a hiccup of the browser (a garbage collection, a busy tab) up to this long
-// changes neither what is shown nor when the demo's steps fall among the refreshes.
-constexpr std::int64_t kMostBehindNs = 100'000'000;
 // The fast clock lets the browser draw and take events this often; the page's tasks stay
 // short enough for a responsive tab.
 constexpr double kYieldEveryMs = 25;
@@ -93,18 +89,8 @@ double BrowserPlatform::PageMs() const {
   return emscripten_get_now() - startMs_;
 }
 
-std::int64_t BrowserPlatform::WallNs() const {
+std::int64_t BrowserPlatform::RealNs() {
   return static_cast<std::int64_t>(std::floor(PageMs() * 1e6));
-}
-
-std::int64_t BrowserPlatform::NowNs() {
-  if (!fast_) displayNs_ = std::max(displayNs_, WallNs() - kMostBehindNs);
-  return displayNs_;
-}
-
-void BrowserPlatform::StartClockAt(std::int64_t t) {
-  displayNs_ = t;
-  startMs_ = emscripten_get_now() - static_cast<double>(t) / 1e6;
 }
 
 void BrowserPlatform::Wait(double ms) {
@@ -116,31 +102,19 @@ void BrowserPlatform::YieldNow() {
   if (emscripten_get_now() - lastYieldMs_ >= kYieldEveryMs) Wait(0);
 }
 
-// The display clock stands where the demo's last wait took it, as on the headless clock;
-// the page's clock only holds it back until it is due, and pulls it along when the demo
-// falls more than kMostBehindNs behind.
 void BrowserPlatform::SleepUntil(std::int64_t t, bool wakeOnKey) {
-  if (fast_) {
-    displayNs_ = std::max(displayNs_, t);
-    YieldNow();
-    return;
-  }
   for (;;) {
-    const std::int64_t wall = WallNs();
-    if (wall >= t) break;
-    Wait(static_cast<double>(t - wall) / 1e6);
+    const std::int64_t now = RealNs();
+    if (now >= t) return;
+    Wait(static_cast<double>(t - now) / 1e6);
     PumpEvents();
-    if (wakeOnKey && !Keys().Empty()) {
-      displayNs_ = std::clamp(WallNs(), displayNs_, t);
-      return;
-    }
+    if (wakeOnKey && !Keys().Empty()) return;
   }
-  displayNs_ = std::max(displayNs_, t);
 }
 
-void BrowserPlatform::WhileUnseen() {
+void BrowserPlatform::WhileUnpaced(bool unseen) {
   YieldNow();
-  TakeEvents(false);
+  if (unseen) TakeEvents(false);
 }
 
 void BrowserPlatform::PumpEvents() {
@@ -263,7 +237,7 @@ void BrowserPlatform::Show(std::int64_t n, const Surface& screen, const Dac& dac
   if (!drawnOnce_ || screen.Pixels != drawnScreen_.Pixels || dac.Rgb != drawnDac_.Rgb) {
     Draw(n, screen, dac);
   }
-  JsShown(static_cast<double>(n), PageMs() - static_cast<double>(RefreshTimeNs(n)) / 1e6);
+  JsShown(static_cast<double>(n), static_cast<double>(LateNs(n)) / 1e6);
 }
 
 std::string PageQuery() {

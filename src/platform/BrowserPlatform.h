@@ -2,10 +2,10 @@
 // The page's backend (WebAssembly): every refresh drawn into a canvas on the page's next
 // animation frame, refresh n due at n/70 s of the page's clock (performance.now()). The
 // demo's waits give the browser its turn, so the page stays responsive and nearly idle
-// between refreshes. The display clock moves as the headless one does, through the demo's
-// waits, each held back until it is due: a page that keeps up shows what the headless run
-// shows at every refresh. Keys come from the page's keyboard events; a hidden tab or the
-// Pause key holds the demo and its clock; Escape leaves. web/page.js is the other half.
+// between refreshes. The display clock is the one every backend has (ClockedPlatform.h):
+// a page that keeps up shows what the headless run shows at every refresh. Keys come from the
+// page's keyboard events; a hidden tab or the Pause key holds the demo and its clock; Escape
+// leaves. web/page.js is the other half.
 
 #include <array>
 #include <cstdint>
@@ -28,18 +28,16 @@ class BrowserPlatform : public ClockedPlatform {
   void SetScene(std::string_view name) override;
 
  protected:
-  std::int64_t NowNs() override;
+  bool Paced() const override { return !fast_; }
+  std::int64_t RealNs() override;
   void SleepUntil(std::int64_t t, bool wakeOnKey) override;
   void PumpEvents() override;
   void Show(std::int64_t n, const Surface& screen, const Dac& dac) override;
-  bool ShowsEveryRefresh() const override { return fast_; }
-  void StartClockAt(std::int64_t t) override;
-  void WhileUnseen() override;
+  void WhileUnpaced(bool unseen) override;
 
  private:
   // The page's clock in milliseconds, stopped while the demo is held.
   double PageMs() const;
-  std::int64_t WallNs() const;
   // Lets the browser run until ms have passed or an event arrives; Infinity waits for one.
   void Wait(double ms);
   // Gives the browser its turn if the demo has computed for long without one.
@@ -55,8 +53,7 @@ class BrowserPlatform : public ClockedPlatform {
   void Draw(std::int64_t n, const Surface& screen, const Dac& dac);
 
   bool fast_;
-  std::int64_t displayNs_ = 0;  // the display clock
-  double startMs_ = 0;          // where the page's clock stood at display time 0
+  double startMs_ = 0;  // where the page's clock stood as the demo began
   double lastYieldMs_ = 0;
   double lastDrawMs_ = -1e9;
   bool pauseKey_ = false;

@@ -42,16 +42,58 @@ void ClockedPlatform::SetMode(DisplayMode mode) {
 }
 
 std::int64_t ClockedPlatform::Now() {
-  return unseen_ ? unseenNs_ : NowNs();
+  return unseen_ ? unseenNs_ : displayNs_;
 }
 
+namespace {
+
+// How far a paced display may fall behind the real clock and still show every refresh: a
+// hiccup of the machine (a slow frame, a busy moment) up to this long changes nothing that
+// is shown. Further behind, the display stops waiting until it has caught up, and shows a
+// refresh at most once a refresh period of the real clock meanwhile, dropping the others.
+constexpr std::int64_t kMostBehindNs = 100'000'000;
+constexpr std::int64_t kRefreshPeriodNs = 1'000'000'000 / 70;
+
+}  // namespace
+
+// The display clock stands where the demo's last wait took it; a real clock only holds it
+// back until each wait is due. A key that wakes a wait early sets it to the moment it came.
 void ClockedPlatform::Sleep(std::int64_t t, bool wakeOnKey) {
   if (unseen_) {
     unseenNs_ = std::max(unseenNs_, t);
-    WhileUnseen();
-  } else {
-    SleepUntil(t, wakeOnKey);
+    WhileUnpaced(true);
+    return;
   }
+  if (Paced()) {
+    SleepUntil(realAtZeroNs_ + t, wakeOnKey);
+    if (wakeOnKey && !keys_.Empty()) {
+      displayNs_ = std::clamp(RealNs() - realAtZeroNs_, displayNs_, std::max(displayNs_, t));
+      return;
+    }
+  } else {
+    WhileUnpaced(false);
+  }
+  displayNs_ = std::max(displayNs_, t);
+}
+
+void ClockedPlatform::StartClockAt(std::int64_t t) {
+  displayNs_ = t;
+  if (Paced()) realAtZeroNs_ = RealNs() - t;
+}
+
+std::int64_t ClockedPlatform::BehindNs() {
+  return Paced() && !unseen_ ? std::max<std::int64_t>(0, RealNs() - realAtZeroNs_ - displayNs_) : 0;
+}
+
+std::int64_t ClockedPlatform::LateNs(std::int64_t n) {
+  return RealNs() - realAtZeroNs_ - RefreshTimeNs(n);
+}
+
+bool ClockedPlatform::Drops(std::int64_t n) {
+  if (!Paced()) return false;
+  const std::int64_t real = RealNs();
+  if (real - realAtZeroNs_ - RefreshTimeNs(n) <= kMostBehindNs) return false;
+  return shownOnce_ && real - lastShownRealNs_ < kRefreshPeriodNs;
 }
 
 // Seven refreshes are exactly 100 ms: clocks that differ by a multiple of this see every
@@ -70,7 +112,7 @@ void ClockedPlatform::SetUnseen(bool unseen) {
   if (unseen == unseen_) return;
   unseen_ = unseen;
   if (unseen) {
-    seenAtNs_ = std::max<std::int64_t>(NowNs(), 0);
+    seenAtNs_ = std::max<std::int64_t>(displayNs_, 0);
     unseenNs_ = (seenAtNs_ + kWholePhaseNs - 1) / kWholePhaseNs * kWholePhaseNs;
     unseenFromNs_ = unseenNs_;
     seenLastShown_ = lastShown_;
@@ -177,11 +219,16 @@ void ClockedPlatform::CloseSinks() {
 
 void ClockedPlatform::ShowRefreshesUpTo(std::int64_t n) {
   if (n <= lastShown_) return;
-  std::int64_t first = ShowsEveryRefresh() ? lastShown_ + 1 : n;
+  const std::int64_t first = lastShown_ + 1;
   lastShown_ = n;
   if (unseen_ || mode_ != DisplayMode::Graphics || screen_ == nullptr) return;
   for (std::int64_t i = first; i <= n; ++i) {
+    if (Drops(i)) continue;
     Show(i, *screen_, *dac_);
+    if (Paced()) {
+      lastShownRealNs_ = RealNs();
+      shownOnce_ = true;
+    }
     for (auto& sink : sinks_)
       sink->Refresh(static_cast<std::uint64_t>(i), RefreshTimeNs(i), *screen_, *dac_);
   }

@@ -1,6 +1,13 @@
 #pragma once
-// What both backends share: the 70 Hz refresh schedule of the display clock, the key
+// What every backend shares: the display clock and its 70 Hz refresh schedule, the key
 // queue, the tight-poll throttle, the frame sinks and the signal exit.
+//
+// One clock model for all: the display clock moves only through the demo's waits (its
+// computing takes no display time), so a run shows the same refresh at every index on every
+// backend. A backend with a real clock (the window, the page) only holds each wait back until
+// its time is due there; a display that falls more than a bound behind the real clock does
+// not wait until it has caught up, and drops refreshes meanwhile rather than show them
+// faster than it can.
 
 #include <cstdint>
 #include <memory>
@@ -39,6 +46,8 @@ class ClockedPlatform : public Platform {
   void AddSink(std::unique_ptr<FrameSink> sink);
   void CloseSinks();
   std::int64_t DisplayTimeNs() { return Now(); }
+  // How far the display clock is behind the real one (0 on a virtual clock).
+  std::int64_t BehindNs();
   // The last refresh shown, or -1.
   std::int64_t LastRefresh() const { return lastShown_; }
   DisplayMode Mode() const { return mode_; }
@@ -47,22 +56,28 @@ class ClockedPlatform : public Platform {
   KeyQueue& Keys() { return keys_; }
 
  protected:
-  // Where the display clock stands.
-  virtual std::int64_t NowNs() = 0;
-  // Lets the display clock reach t; returns early when wakeOnKey and a key arrives.
-  virtual void SleepUntil(std::int64_t t, bool wakeOnKey) = 0;
+  // Whether a real clock holds the display back; else the display clock never waits, and
+  // every refresh is shown (headless, the page's fast mode).
+  virtual bool Paced() const = 0;
+  // The real clock, stopped while the display is held (Pause, a hidden tab).
+  virtual std::int64_t RealNs() { return 0; }
+  // Waits until the real clock reaches t, taking events meanwhile; returns early when
+  // wakeOnKey and a key arrives.
+  virtual void SleepUntil(std::int64_t t, bool wakeOnKey) {
+    (void)t;
+    (void)wakeOnKey;
+  }
   // Moves arrived key events into Keys().
   virtual void PumpEvents() = 0;
   // Puts refresh n on the display (the sinks are fed by the caller).
   virtual void Show(std::int64_t n, const Surface& screen, const Dac& dac) = 0;
   // Whether a key can still arrive while ReadKey blocks.
   virtual bool KeysCanArrive() { return true; }
-  // Headless shows every refresh; a real display drops those it fell behind on.
-  virtual bool ShowsEveryRefresh() const = 0;
-  // Sets the display clock to t, for a machine that turns seen again.
-  virtual void StartClockAt(std::int64_t t) = 0;
-  // Called as the unseen clock moves on, for a backend that must give its host a turn.
-  virtual void WhileUnseen() {}
+  // Called as a clock that never waits moves on (the unseen one, or an unpaced backend's),
+  // for a backend that must give its host a turn.
+  virtual void WhileUnpaced(bool unseen) { (void)unseen; }
+  // How late refresh n is on the real clock, as it is shown.
+  std::int64_t LateNs(std::int64_t n);
 
   // PageDown or PageUp, from the backend's keyboard or the key script: leaves the scene
   // with a SeekRequest. A PageUp within a second of the last one goes a scene further back.
@@ -80,12 +95,20 @@ class ClockedPlatform : public Platform {
   // The backend's events and the scripted keys that are due.
   void Pump();
   void ShowRefreshesUpTo(std::int64_t n);
+  // Whether a paced display skips refresh n, which it reaches far behind the real clock.
+  bool Drops(std::int64_t n);
+  // Sets the display clock to t, the real clock's present moment.
+  void StartClockAt(std::int64_t t);
   void RunTo(std::int64_t t, bool wakeOnKey);
 
   const Surface* screen_ = nullptr;
   const Dac* dac_ = nullptr;
   const RomFontData* font_ = &BuiltinFont();
   DisplayMode mode_ = DisplayMode::Text;
+  std::int64_t displayNs_ = 0;
+  std::int64_t realAtZeroNs_ = 0;  // where the real clock stood at display time 0
+  std::int64_t lastShownRealNs_ = 0;
+  bool shownOnce_ = false;
   bool unseen_ = false;
   std::int64_t unseenNs_ = 0;
   std::int64_t unseenFromNs_ = 0;  // where the unseen clock began

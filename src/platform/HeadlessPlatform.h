@@ -2,7 +2,6 @@
 // A display without a window: a virtual clock that moves only when the demo waits, so a
 // whole run takes as long as its computing. Keys come from a script.
 
-#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -18,14 +17,8 @@ class HeadlessPlatform : public ClockedPlatform {
   std::uint32_t TimeOfDaySeed() override;
 
  protected:
-  std::int64_t NowNs() override { return now_; }
-  void SleepUntil(std::int64_t t, bool) override { now_ = std::max(now_, t); }
+  bool Paced() const override { return false; }
   void PumpEvents() override {}
   void Show(std::int64_t, const Surface&, const Dac&) override {}
   bool KeysCanArrive() override { return ScriptedKeysLeft(); }
-  bool ShowsEveryRefresh() const override { return true; }
-  void StartClockAt(std::int64_t t) override { now_ = t; }
-
- private:
-  std::int64_t now_ = 0;
 };

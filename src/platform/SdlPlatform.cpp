@@ -147,15 +147,8 @@ SdlPlatform::~SdlPlatform() {
   if (sdlStarted_) SDL_Quit();
 }
 
-std::int64_t SdlPlatform::NowNs() {
+std::int64_t SdlPlatform::RealNs() {
   return TicksToNs(counter_() - startTicks_, frequency_);
-}
-
-void SdlPlatform::StartClockAt(std::int64_t t) {
-  const auto ns = static_cast<std::uint64_t>(t);
-  constexpr std::uint64_t kNsPerSecond = 1'000'000'000;
-  startTicks_ =
-      counter_() - (ns / kNsPerSecond * frequency_ + ns % kNsPerSecond * frequency_ / kNsPerSecond);
 }
 
 std::uint32_t SdlPlatform::TimeOfDaySeed() {
@@ -271,7 +264,7 @@ void SdlPlatform::SleepUntil(std::int64_t t, bool wakeOnKey) {
     ExitIfSignalled();
     // Drawing while the demo waits keeps its cost out of the demo's own timing.
     Present();
-    std::int64_t left = t - NowNs();
+    std::int64_t left = t - RealNs();
     if (left <= 0) return;
     // Events wake the whole milliseconds; the last fraction is a plain sleep, since the event
     // wait only counts whole milliseconds.

@@ -1,7 +1,7 @@
 #pragma once
-// The window backend: every refresh shown in a resizable, letterboxed SDL2 window, paced by
-// its own 70 Hz clock. It sleeps between refreshes, draws while the demo waits, and drops the
-// refreshes it has fallen behind on. How it draws is the presenter's business.
+// The window backend: every refresh shown in a resizable, letterboxed SDL2 window when the
+// real clock (SDL's performance counter) reaches it. It sleeps between refreshes and draws
+// while the demo waits. How it draws is the presenter's business.
 // Pause stops the demo and its clock until pressed again; F12 saves what the window shows.
 
 #include <atomic>
@@ -53,11 +53,10 @@ class SdlPlatform : public ClockedPlatform {
   bool UsesRenderer() const { return presenter_->UsesRenderer(); }
 
  protected:
-  std::int64_t NowNs() override;
+  bool Paced() const override { return true; }
+  std::int64_t RealNs() override;
   void SleepUntil(std::int64_t t, bool wakeOnKey) override;
   void PumpEvents() override;
-  bool ShowsEveryRefresh() const override { return false; }
-  void StartClockAt(std::int64_t t) override;
 
  private:
   SdlPlatform();

@@ -153,8 +153,11 @@ void PlayTitle(std::string_view banner, std::uint32_t seed) {
   TitleWait();
 }
 
-// Plays the round unseen to its last scene, keeping each scene's start.
+// Plays the round unseen to its last scene, keeping each scene's start. The unseen clock
+// goes back to where it stood, so that the round then shown begins as it would have begun
+// unprepared: a window's run from the title as a headless one, at display time 0.
 void Prepare(DemoState& state, const RoundPlan& round, SeekPoints& points) {
+  const Platform::UnseenPlace start = ThePlatform().Place();
   PlayTitle(round.Config.Banner, round.Seed);
   RoundHooks hooks(points, true);
   SequencePlan plan;
@@ -163,6 +166,7 @@ void Prepare(DemoState& state, const RoundPlan& round, SeekPoints& points) {
   plan.Last = round.Last - 1;
   PlaySequence(state, plan, nullptr, hooks);
   ResetState(state);
+  ThePlatform().MoveTo(start);
 }
 
 // One round from its first place shown to its end; a seek or the way out leave it by
