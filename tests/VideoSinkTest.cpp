@@ -795,6 +795,11 @@ TEST_F(VideoSinkTest, AfterTheInterruptTheJoinMayFinishUnlessTheInterruptComesAg
 // Threads that cannot start (here, no address space left for their stacks) are one line
 // and nothing left behind, not an abort.
 TEST_F(VideoSinkTest, AThreadThatCannotStartIsOneErrorAndLeavesNothing) {
+#ifdef FRANT_EMULATOR_RUN
+  // qemu-user maps a thread's stack inside the guest space it reserved at start, which the
+  // limit on the emulator's own address space never reaches.
+  GTEST_SKIP() << "an address-space limit does not reach an emulated program's threads";
+#endif
   VideoSettings settings = Settings("v.mp4");
   settings.Lanes = 64;
   const pid_t pid = fork();
