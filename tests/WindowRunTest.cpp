@@ -323,3 +323,43 @@ TEST_F(WindowRun, TheTitleNamesTheSceneAndTheVideoHasAFramePerLine) {
 }
 
 }  // namespace
+
+// The window's display clock is the headless one: a keyed run in the window writes the
+// frame log of the same run headless, header and all, line for line; a refresh the window
+// dropped (a machine too busy to keep up) only as that line's dropped form.
+TEST_F(WindowRun, AKeyedRunWritesTheFrameLogOfTheSameRunHeadless) {
+  // The rotozoom ended by a key, then its smear and fades: delays that end between
+  // refreshes, each after a frame's computing, which a window on the wall clock counted.
+  const std::vector<std::string> run = {"--seed", "1",        "--from", "rotozoom",
+                                        "--to",   "rotozoom", "--keys", "0.05:a"};
+  Start(run);
+  std::vector<std::string> headless = run;
+  const fs::path twin = dir.Path() / "headless.log";
+  headless.insert(headless.end(), {"--headless", "--frame-log", twin.string()});
+  ASSERT_EQ(RunBinary(FRANT_BINARY, headless).Code, 0);
+  ASSERT_EQ(program.Wait(), 0) << Err();
+
+  const auto lines = [](const fs::path& path) {
+    std::vector<std::string> all;
+    std::istringstream in(Slurp(path));
+    for (std::string line; std::getline(in, line);) all.push_back(line);
+    return all;
+  };
+  const std::vector<std::string> window = lines(Log());
+  const std::vector<std::string> want = lines(twin);
+  ASSERT_EQ(window.size(), want.size());
+  EXPECT_EQ(window[0], want[0]);  // the header
+  for (std::size_t i = 1; i < want.size(); ++i) {
+    if (window[i] == want[i]) continue;
+    // "INDEX MS SCREEN PALETTE dropped", the hashes those of the line before.
+    std::istringstream w(window[i]), before(window[i - 1]), h(want[i]);
+    std::string index, ms, screen, palette, dropped, wantIndex, wantMs;
+    w >> index >> ms >> screen >> palette >> dropped;
+    h >> wantIndex >> wantMs;
+    std::string beforeIndex, beforeMs, beforeScreen, beforePalette;
+    before >> beforeIndex >> beforeMs >> beforeScreen >> beforePalette;
+    ASSERT_TRUE(dropped == "dropped" && index == wantIndex && ms == wantMs &&
+                screen == beforeScreen && palette == beforePalette)
+        << "line " << i + 1 << ": " << window[i] << "\nheadless: " << want[i];
+  }
+}
