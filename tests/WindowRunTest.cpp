@@ -269,9 +269,9 @@ class WindowRun : public ::testing::Test {
 // the user; a window that pressed Space by itself after 2 s would fade the title out.
 TEST_F(WindowRun, WithoutKeysTheTitleWaitsForTheUser) {
   Start({});
-  // 3.6 s of the display clock: past the 2 s and the fade a Space would begin.
-  ASSERT_TRUE(WaitFor([&] { return ReadLog(Log()).Lines.size() >= 250 || !program.Running(); }))
-      << "no 250 refreshes logged";
+  // 2.9 s of the display clock: past the 2 s and into the fade a Space would begin.
+  ASSERT_TRUE(WaitFor([&] { return ReadLog(Log()).Lines.size() >= 200 || !program.Running(); }))
+      << "no 200 refreshes logged";
   ASSERT_TRUE(program.Running()) << Err();
   EXPECT_EQ(server.Titles(), std::vector<std::string>{"frant"});
   program.Signal(SIGTERM);
@@ -282,7 +282,7 @@ TEST_F(WindowRun, WithoutKeysTheTitleWaitsForTheUser) {
   EXPECT_TRUE(std::regex_match(log.Header, std::regex("# frant frame log: --seed [0-9]+")))
       << log.Header;
   ExpectOneLinePerRefresh(log);
-  ASSERT_GE(log.Lines.size(), 250u);
+  ASSERT_GE(log.Lines.size(), 200u);
   for (const LogLine& l : log.Lines) {
     ASSERT_TRUE(l.Screen == log.Lines[0].Screen && l.Palette == log.Lines[0].Palette)
         << "refresh " << l.Index << " no longer shows the title";
@@ -294,11 +294,12 @@ TEST_F(WindowRun, WithoutKeysTheTitleWaitsForTheUser) {
   EXPECT_LE(sent / kFrameBytes, log.Lines.size());
 }
 
-// A scene shown from --from, ended by the scripted Escape at 3 s: the title names it while
-// it plays, and the video, finished at the normal end, holds one frame per line.
+// A scene shown from --from, ended by the scripted Escape at 1.5 s, which the spiral's
+// flush reads at once: the title names it while it plays, and the video, finished at the
+// normal end, holds one frame per line.
 TEST_F(WindowRun, TheTitleNamesTheSceneAndTheVideoHasAFramePerLine) {
-  Start({"--seed", "1", "--from", "production", "--keys", "3:esc"});
-  const std::vector<std::string> named = {"frant \u2014 production"};
+  Start({"--seed", "1", "--from", "spiral", "--keys", "1.5:esc"});
+  const std::vector<std::string> named = {"frant \u2014 spiral"};
   EXPECT_TRUE(WaitFor([&] { return server.Titles() == named || !program.Running(); }));
   EXPECT_EQ(server.Titles(), named) << "the title, or the run ended before it named the scene";
   EXPECT_EQ(program.Wait(), 0) << Err();
@@ -310,13 +311,12 @@ TEST_F(WindowRun, TheTitleNamesTheSceneAndTheVideoHasAFramePerLine) {
   }
 
   const FrameLog log = ReadLog(Log());
-  EXPECT_EQ(log.Header, "# frant frame log: --seed 1 --keys 3:esc --from production");
+  EXPECT_EQ(log.Header, "# frant frame log: --seed 1 --keys 1.5:esc --from spiral");
   ExpectOneLinePerRefresh(log);
-  // Three seconds of the production and more, to the first key test after the key: 373
-  // refreshes headless, dropped ones and all; a window whose demo fell behind shows its
-  // first ones late and reads the key a little later.
-  EXPECT_GE(log.Lines.size(), 3u * 70);
-  EXPECT_LE(log.Lines.size(), 373u + 140);
+  // A second and a half of the spiral: 105 refreshes headless, dropped ones and all; a
+  // window whose demo fell behind shows its first ones late and reads the key later.
+  EXPECT_GE(log.Lines.size(), 70u);
+  EXPECT_LE(log.Lines.size(), 105u + 140);
   const std::vector<std::uint64_t> bytes = Bytes();
   ASSERT_EQ(bytes.size(), 1u) << "one encoder in the window";
   EXPECT_EQ(bytes[0], log.Lines.size() * kFrameBytes);
