@@ -125,7 +125,11 @@ class XServer {
       number += c;
     }
     close(ready[0]);
-    if (number.find('\n') != std::string::npos) name_ = ":" + number.substr(0, number.find('\n'));
+    if (number.find('\n') != std::string::npos) {
+      number.resize(number.find('\n'));
+      name_ = ":";
+      name_ += number;
+    }
     if (!name_.empty()) display_ = XOpenDisplay(name_.c_str());
   }
   ~XServer() {
