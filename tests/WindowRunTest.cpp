@@ -130,6 +130,9 @@ class XServer {
       name_ = ":";
       name_ += number;
     }
+    // A window may go between the listing and the look at its title (SDL opens and closes
+    // some as it starts): Xlib's own handler would end the test for that.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     if (!name_.empty()) display_ = XOpenDisplay(name_.c_str());
   }
   ~XServer() {
