@@ -13,7 +13,7 @@
 
 #include "core/SoftExt.h"
 
-#if defined(__x86_64__) && LDBL_MANT_DIG == 64
+#if (defined(__x86_64__) || defined(__i386__)) && LDBL_MANT_DIG == 64
 #define FRANT_HAVE_X87 1
 #else
 #define FRANT_HAVE_X87 0

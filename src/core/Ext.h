@@ -1,10 +1,10 @@
 #pragma once
 // Ext, the demo's extended precision: the x87's 80-bit format with its default rounding.
-// On x86-64 that is the native long double; on every other processor (ARM64, where long
-// double is binary128, WebAssembly, where it is binary128 too) it is the software type
-// of core/SoftExt.h, which gives the same results bit for bit. Building with
-// -DFRANT_SOFT_EXT=ON takes the software type on x86-64 as well, where it is tested
-// against the native one.
+// On x86 (64-bit and 32-bit) that is the native long double; on every other processor
+// (ARM64 and s390x, where long double is binary128, WebAssembly, where it is binary128
+// too) it is the software type of core/SoftExt.h, which gives the same results bit for
+// bit. Building with -DFRANT_SOFT_EXT=ON takes the software type on x86 as well, where it
+// is tested against the native one.
 //
 // Decimal constants are written with the _x87 suffix (0.15_x87): the nearest extended
 // value on every processor, where a long double literal would have another format's.
@@ -21,9 +21,20 @@
 double PortableCos(double x);
 double PortableSin(double x);
 
+// Those fast paths, and the rotozoom's rounding of doubles, are exact only where each
+// operation on doubles rounds to double. 32-bit x86 computes doubles on the x87 with
+// excess precision unless told to use SSE2 (CMakeLists.txt does).
+#if !defined(FLT_EVAL_METHOD) || FLT_EVAL_METHOD != 0
+#error \
+    "double arithmetic here keeps excess precision (FLT_EVAL_METHOD is not 0), which would change the pictures: on 32-bit x86 compile with -msse2 -mfpmath=sse"
+#endif
+
+// The native type wherever long double is the x87's own format, in the x87's layout (a
+// 64-bit significand and a 15-bit exponent, little-endian): x86-64, and 32-bit x86 where
+// it fills 12 bytes rather than 16.
 #if defined(FRANT_SOFT_EXT) && FRANT_SOFT_EXT
 #define FRANT_EXT_IS_SOFT 1
-#elif defined(__x86_64__) && LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384
+#elif (defined(__x86_64__) || defined(__i386__)) && LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384
 #define FRANT_EXT_IS_SOFT 0
 #else
 #define FRANT_EXT_IS_SOFT 1
