@@ -7,7 +7,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <memory>
 #include <regex>
@@ -232,8 +231,10 @@ std::uint64_t Digest(std::uint64_t h, const std::uint8_t* bytes, std::size_t n) 
   std::uint64_t lanes[4] = {h, h ^ 1, h ^ 2, h ^ 3};
   for (std::size_t i = 0; i + 32 <= n; i += 32) {
     for (int k = 0; k < 4; ++k) {
+      // The bytes in little-endian order on every processor, as the stored digests were
+      // made; a compiler makes it one load on a little-endian one.
       std::uint64_t word = 0;
-      std::memcpy(&word, bytes + i + 8 * k, 8);
+      for (int b = 7; b >= 0; --b) word = word << 8 | bytes[i + 8 * k + b];
       lanes[k] = (lanes[k] ^ word) * 0x9e3779b97f4a7c15ull;
       lanes[k] ^= lanes[k] >> 31;
     }
