@@ -198,10 +198,12 @@ TEST(CheckLogSeeks, ALogWithSeeksChecksOutAndItsDroppedLinesAreCompared) {
        shown,
        1,
        {"refresh 213 ", "(the log shows it, the run went past it in a seek)"}},
+      // A window that fell behind: what the run shows there never was on its display.
       {"dropped where the run shows",
        droppedAtTitle,
-       1,
-       {"refresh 20 ", "(the log's display dropped it, the run shows it)"}},
+       0,
+       {"820 refreshes match, " + std::to_string(dropped) +
+        " of them dropped; 1 that its display dropped were skipped\n"}},
       {"dropped but another picture",
        otherPicture,
        2,

@@ -83,6 +83,35 @@ TEST_F(FrameLogTest, EachLineIsInTheFileAsSoonAsItIsWritten) {
   EXPECT_EQ(Slurp(path), expected);
 }
 
+// A watched session's keys are known once it ends: the log gets its header then, over the
+// one it began with, in the file a link names.
+TEST_F(FrameLogTest, ItsHeaderIsReplacedWhenItCloses) {
+  const fs::path file = dir_ / "log", link = dir_ / "link", target = dir_ / "target";
+  fs::create_symlink(target, link);
+  Surface screen;
+  Dac dac;
+  for (const fs::path& path : {file, link}) {
+    SCOPED_TRACE(path.string());
+    FrameLogSink sink(path, FrameLogHeader("--seed 1"));
+    sink.Refresh(0, 0, screen, dac);
+    screen.Pixels[7] = 3;
+    sink.Refresh(1, RefreshTimeNs(1), screen, dac);
+    const std::string lines = Slurp(path).substr(FrameLogHeader("--seed 1").size());
+    sink.ReplaceHeader(FrameLogHeader("--seed 1 --keys 1.5:space,2.25+1:pagedown"));
+    sink.Close();
+    EXPECT_EQ(Slurp(path),
+              "# frant frame log: --seed 1 --keys 1.5:space,2.25+1:pagedown\n" + lines);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 2);
+  }
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(fs::read_symlink(link), target);
+  // A device keeps what it was given.
+  FrameLogSink null("/dev/null", FrameLogHeader("--seed 1"));
+  null.Refresh(0, 0, screen, dac);
+  null.ReplaceHeader(FrameLogHeader("--seed 2"));
+  EXPECT_NO_THROW(null.Close());
+}
+
 TEST_F(FrameLogTest, FailuresAreClearErrors) {
   const std::string missing = dir_ / "no" / "frames.log";
   try {

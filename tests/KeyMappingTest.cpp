@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/KeyMapping.h"
+#include "platform/KeyQueue.h"
 
 namespace {
 
@@ -111,16 +112,14 @@ TEST(KeyMapping, F11AndF12WouldBeScanCodes133And134) {
 }
 
 TEST(KeyMapping, TextInputKeepsOnlyPrintableAscii) {
-  KeyQueue keys;
-  PushTextInput("aZ ~", keys);
-  PushTextInput("\xC3\xA9!", keys);  // é is dropped whole, the ! after it stays
-  PushTextInput("\x7F\t", keys);
-  EXPECT_EQ(Drain(keys), (std::vector<std::uint8_t>{'a', 'Z', ' ', '~', '!'}));
+  EXPECT_EQ(TextInputKeys("aZ ~"), "aZ ~");
+  EXPECT_EQ(TextInputKeys("\xC3\xA9!"), "!");  // é is dropped whole, the ! after it stays
+  EXPECT_EQ(TextInputKeys("\x7F\t"), "");
 }
 
 TEST(KeyMapping, TextInputStopsAtTheBufferBound) {
   KeyQueue keys;
-  PushTextInput("0123456789abcdefXYZ", keys);
+  for (const char c : TextInputKeys("0123456789abcdefXYZ")) keys.PushChar(c);
   EXPECT_EQ(keys.Size(), KeyQueue::kCapacity);
   EXPECT_EQ(Drain(keys).back(), 'f');
 }

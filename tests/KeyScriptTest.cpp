@@ -93,6 +93,54 @@ TEST(KeyScript, TimesAreExactDecimals) {
   }
 }
 
+// A watched session's keys, written back as items that read as the same keys: times to the
+// nanosecond without trailing zeros, "+N" for a key pinned to a later poll, "close" for
+// the way out, "comma" for the character that separates items.
+TEST(KeyScript, SessionItemsReadBackAsTheSameKeys) {
+  struct Case {
+    const char* Item;
+    std::int64_t Ns;
+    int Poll;
+    bool Close, Extended;
+    std::uint8_t Code;
+  };
+  const Case cases[] = {
+      {"2:space", 2'000'000'000, -1, false, false, ' '},
+      {"0.014285714:a", 14'285'714, -1, false, false, 'a'},
+      {"16.134957693+0:pagedown", 16'134'957'693, 0, false, true, 81},
+      {"9.1+2:esc", 9'100'000'000, 2, false, false, 27},
+      {"3599.999999999+999999:Z", 3'599'999'999'999, 999'999, false, false, 'Z'},
+      {"3.55:close", 3'550'000'000, -1, true, false, 0},
+      {"0.5:comma", 500'000'000, -1, false, false, ','},
+      {"1:f12", 1'000'000'000, -1, false, true, 134},
+      {"1:+", 1'000'000'000, -1, false, false, '+'},
+      {"1::", 1'000'000'000, -1, false, false, ':'},
+  };
+  for (const Case& c : cases) {
+    const KeyScriptResult r = ParseKeyScript(c.Item);
+    ASSERT_TRUE(r.Ok) << c.Item << ": " << r.Error;
+    const ScriptedKey& key = r.Keys.at(0);
+    EXPECT_EQ(key.TimeNs, c.Ns) << c.Item;
+    EXPECT_EQ(key.Poll, c.Poll) << c.Item;
+    EXPECT_EQ(key.Close, c.Close) << c.Item;
+    EXPECT_EQ(key.Extended, c.Extended) << c.Item;
+    EXPECT_EQ(key.Code, c.Code) << c.Item;
+    EXPECT_EQ(KeyScriptItem(key), c.Item);
+  }
+  EXPECT_EQ(KeyScriptText({}), "none");
+  // Keys at one time in the order of their polls, a plain one as the first poll's.
+  const KeyScriptResult r = ParseKeyScript("5+2:c,5+1:b,5:a,4.9:z");
+  ASSERT_TRUE(r.Ok) << r.Error;
+  EXPECT_EQ(KeyScriptText(r.Keys), "4.9:z,5:a,5+1:b,5+2:c");
+  for (const char* bad : {"2+x:a", "2+:a", "2+1234567:a", "2+-1:a", "+:a"}) {
+    const KeyScriptResult refused = ParseKeyScript(bad);
+    EXPECT_FALSE(refused.Ok) << bad;
+    EXPECT_NE(refused.Error.find("bad key script item"), std::string::npos) << refused.Error;
+  }
+  EXPECT_NE(ParseKeyScript("2+x:a").Error.find("the number of key polls before it"),
+            std::string::npos);
+}
+
 TEST(KeyScript, NoneIsAScriptOfNoKeys) {
   for (const char* none : {"none", "NONE", "None"}) {
     const KeyScriptResult r = ParseKeyScript(none);

@@ -205,9 +205,9 @@ Playing:
   --headless          no window: a virtual clock, as fast as it computes;
                       without --keys, Space is pressed 2 s after the title
                       appears
-  --keys SCRIPT       key presses at seconds of the display clock, in the
-                      window too: SECONDS:KEY items separated by commas
-                      (2.0:space,95.5:esc), or none for no key at all
+  --keys SCRIPT       keys at seconds of the display clock, in the window too:
+                      SECONDS[+N]:KEY items, commas between (2:space,9.5:esc;
+                      +N: the poll after N at that time; close: leave), or none
   --seed N            random seed from 0 to 4294967295 instead of the clock
   --font FILE         8x16 PSF1 or PSF2 console font, gzip-compressed or not
   --loop              at the end, play again from the title, round after round

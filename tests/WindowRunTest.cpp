@@ -286,7 +286,9 @@ TEST_F(WindowRun, WithoutKeysTheTitleWaitsForTheUser) {
   EXPECT_EQ(Err(), "");
 
   const FrameLog log = ReadLog(Log());
-  EXPECT_TRUE(std::regex_match(log.Header, std::regex("# frant frame log: --seed [0-9]+")))
+  // The session's header: no key, and the signal's moment as the way out.
+  EXPECT_TRUE(std::regex_match(
+      log.Header, std::regex("# frant frame log: --seed [0-9]+ --keys [0-9]+(\\.[0-9]+)?:close")))
       << log.Header;
   ExpectOneLinePerRefresh(log);
   ASSERT_GE(log.Lines.size(), 200u);
@@ -294,6 +296,10 @@ TEST_F(WindowRun, WithoutKeysTheTitleWaitsForTheUser) {
     ASSERT_TRUE(l.Screen == log.Lines[0].Screen && l.Palette == log.Lines[0].Palette)
         << "refresh " << l.Index << " no longer shows the title";
   }
+  // Its header plays the session again, to the refresh where the signal left it.
+  const RunResult check = RunBinary(FRANT_BINARY, {"--check-log", Log().string()});
+  EXPECT_EQ(check.Code, 0) << check.Err;
+  EXPECT_NE(check.Out.find(" refreshes match"), std::string::npos) << check.Out;
   // The signal stops what the encoder has not taken yet: never more than a frame a line.
   std::uint64_t sent = 0;
   for (std::uint64_t b : Bytes()) sent += b;

@@ -107,8 +107,27 @@ void CheckLogSink::Expect(const LoggedRefresh& run) {
          " refreshes long");
   }
   const LoggedRefresh& logged = log_[next_++];
-  if (logged != run) {
-    Fail(where + " differs from " + OneLine(path_) + " in " + Differences(logged, run));
+  // A refresh the log's display dropped (a window that fell behind) showed the picture
+  // before it once more; what the run shows there is not that display's to compare.
+  if (logged.Dropped && !run.Dropped && logged.Index == run.Index && logged.TimeUs == run.TimeUs) {
+    ++skipped_;
+    pictureSkipped_ = true;
+    return;
+  }
+  LoggedRefresh want = run;
+  if (run.Dropped) {
+    // A refresh the run went past in a seek holds the picture the display kept, which
+    // after refreshes the log's display dropped is its own.
+    if (pictureSkipped_) {
+      want.Screen = logged.Screen;
+      want.Palette = logged.Palette;
+    }
+    ++dropped_;
+  } else {
+    pictureSkipped_ = false;
+  }
+  if (logged != want) {
+    Fail(where + " differs from " + OneLine(path_) + " in " + Differences(logged, want));
   }
 }
 
@@ -122,8 +141,11 @@ std::string CheckLogSink::Finish() const {
          " goes on for " + std::to_string(log_.size()) + ", to \"" + LoggedLine(log_.back()) +
          "\"");
   }
-  std::size_t dropped = 0;
-  for (const LoggedRefresh& r : log_) dropped += r.Dropped ? 1 : 0;
-  return OneLine(path_) + ": all " + std::to_string(log_.size()) + " refreshes match" +
-         (dropped == 0 ? "" : ", " + std::to_string(dropped) + " of them dropped");
+  const std::string dropped =
+      dropped_ == 0 ? "" : ", " + std::to_string(dropped_) + " of them dropped";
+  if (skipped_ == 0) {
+    return OneLine(path_) + ": all " + std::to_string(log_.size()) + " refreshes match" + dropped;
+  }
+  return OneLine(path_) + ": " + std::to_string(log_.size() - skipped_) + " refreshes match" +
+         dropped + "; " + std::to_string(skipped_) + " that its display dropped were skipped";
 }

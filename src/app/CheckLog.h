@@ -21,9 +21,11 @@ std::string HeaderOverrides(const FrameLogFile& log, std::uint32_t seed,
 
 // Compares every refresh with the log's line for it, as the frame log would have written
 // it: the refreshes the run skipped (those of a seek) as dropped ones, the picture before
-// them once more. At the first that differs it throws std::runtime_error naming it: its
-// number, scene, display time and what differs, then `overrides` if any. The scene comes
-// from `scene`, kept up to date by whoever watches the sequence.
+// them once more. A refresh that only the log's display dropped (a window that fell
+// behind) is skipped and counted: what the run shows there was never on that display. At the first
+// that differs it throws std::runtime_error naming it: its number, scene, display time and what
+// differs, then `overrides` if any. The scene comes from `scene`, kept up to date by whoever
+// watches the sequence.
 class CheckLogSink : public FrameSink {
  public:
   CheckLogSink(std::string path, std::vector<LoggedRefresh> log, const std::string& scene,
@@ -42,6 +44,9 @@ class CheckLogSink : public FrameSink {
   const std::string& scene_;
   std::string overrides_;
   std::size_t next_ = 0;
+  std::size_t dropped_ = 0;            // lines of refreshes the run went past too
+  std::size_t skipped_ = 0;            // lines of refreshes only the log's display dropped
+  bool pictureSkipped_ = false;        // since the run's last refresh compared
   std::optional<LoggedRefresh> last_;  // the run's refresh before
   Surface lastScreen_;
   std::uint64_t lastScreenHash_ = 0;

@@ -141,9 +141,9 @@ void AddPlaying(CLI::App& app, Options& o) {
                "is pressed 2 s after the title appears")
       ->group(kPlaying);
   app.add_option("--keys", o.Keys,
-                 "key presses at seconds of the display clock, in the window too: "
-                 "SECONDS:KEY items separated by commas (2.0:space,95.5:esc), or none for no "
-                 "key at all")
+                 "keys at seconds of the display clock, in the window too: SECONDS[+N]:KEY "
+                 "items, commas between (2:space,9.5:esc; +N: the poll after N at that "
+                 "time; close: leave), or none")
       ->type_name("SCRIPT")
       ->check(NotEmpty("a key script"))
       ->check(KeyScript())

@@ -246,8 +246,9 @@ std::optional<FramesDir> LockFrames(const Options&, bool) {
 }
 #endif
 
-void AddSinks(ClockedPlatform& platform, const Options& o, FrameSink* video,
-              std::optional<FramesDir>& frames, std::uint32_t seed) {
+// The frame log among them, if any.
+FrameLogSink* AddSinks(ClockedPlatform& platform, const Options& o, FrameSink* video,
+                       std::optional<FramesDir>& frames, std::uint32_t seed) {
 #ifndef FRANT_HEADLESS_ONLY
   std::unique_ptr<PngSink> pngs;
   if (video != nullptr) {
@@ -266,6 +267,7 @@ void AddSinks(ClockedPlatform& platform, const Options& o, FrameSink* video,
         *o.FrameLog, FrameLogHeader(ReplayOptions(seed, o.Keys, o.From, o.To, o.Loop)),
         ExitInterrupt());
   }
+  FrameLogSink* const kept = log.get();
 #ifndef FRANT_HEADLESS_ONLY
   // With a log, the two end together whatever fails: one line per PNG.
   if (pngs && log) {
@@ -275,6 +277,7 @@ void AddSinks(ClockedPlatform& platform, const Options& o, FrameSink* video,
   }
 #endif
   if (log) platform.AddSink(std::move(log));
+  return kept;
 }
 
 int Run(Options o, const BuildVariant& variant, const RunHooks& hooks) {
@@ -309,7 +312,7 @@ int Run(Options o, const BuildVariant& variant, const RunHooks& hooks) {
   // What the window left for the encoder has its own line once the window is closed.
   Progress finishing(stderr, isatty(STDERR_FILENO) != 0, o.Quiet);
   std::unique_ptr<FrameSink> video = MakeVideo(o, ffmpeg, finishing);
-  AddSinks(*platform, o, video.get(), frames, seed);
+  FrameLogSink* const log = AddSinks(*platform, o, video.get(), frames, seed);
   SceneProgress scenes(progress);
   CheckLogSink* check = nullptr;
   if (checked) {
@@ -350,6 +353,12 @@ int Run(Options o, const BuildVariant& variant, const RunHooks& hooks) {
   if (check != nullptr && code == 0) {
     const std::string matched = check->Finish() + "\n";
     if (const int error = WriteToStdout(matched)) throw Failure{1, CannotWriteStdout(error)};
+  }
+  // A watched session's log replays what was watched: its header gives every key the demo
+  // was given, the keyboard's too, and how it was left.
+  if (log != nullptr && !o.Headless && platform->SessionBeyondScript()) {
+    log->ReplaceHeader(FrameLogHeader(
+        ReplayOptions(seed, KeyScriptText(platform->Session()), o.From, o.To, o.Loop)));
   }
   platform->CloseSinks();
   if (video) {

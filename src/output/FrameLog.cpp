@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "core/OneLine.h"
+#include "output/WholeFile.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ std::string ReplayOptions(std::uint32_t seed, const std::optional<std::string>& 
 }
 
 FrameLogSink::FrameLogSink(std::string path, const std::string& header, Interrupt interrupt)
-    : path_(std::move(path)), interrupt_(interrupt) {
+    : path_(std::move(path)), interrupt_(interrupt), header_(header) {
   Open();
   if (!header.empty()) Append(header);
 }
@@ -77,13 +78,21 @@ FrameLogSink::~FrameLogSink() {
 
 void FrameLogSink::Open() {
   struct stat st {};
-  const bool fifo = stat(path_.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
-  const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (fifo ? O_NONBLOCK : 0);
+  const bool there = stat(path_.c_str(), &st) == 0;
+  const bool fifo = there && S_ISFIFO(st.st_mode);
+  // A file is opened for reading too, so that its lines can be read back under another
+  // header; a file that cannot be read, and anything else, for writing alone.
+  int access = !there || S_ISREG(st.st_mode) ? O_RDWR : O_WRONLY;
   for (;;) {
-    fd_ = open(path_.c_str(), flags, 0666);
+    fd_ =
+        open(path_.c_str(), access | O_CREAT | O_TRUNC | O_CLOEXEC | (fifo ? O_NONBLOCK : 0), 0666);
     if (fd_ >= 0) break;
     if (errno == EINTR) {
       interrupt_.Check();
+      continue;
+    }
+    if (errno == EACCES && access == O_RDWR) {
+      access = O_WRONLY;
       continue;
     }
     // A FIFO without a reader: wait for one without blocking in open, which a signal
@@ -97,6 +106,7 @@ void FrameLogSink::Open() {
     Fail("cannot open", errno);
   }
   if (fstat(fd_, &st) == 0) seekable_ = S_ISREG(st.st_mode);
+  readable_ = access == O_RDWR;
   // Our own descriptor of a pipe: waits for its reader go through poll, which the interrupt
   // ends.
   if (!seekable_ && S_ISFIFO(st.st_mode)) fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
@@ -189,7 +199,38 @@ void FrameLogSink::Refresh(std::uint64_t index, std::int64_t timeNs, const Surfa
 
 void FrameLogSink::Close() {
   if (fd_ < 0) return;
+  if (finalHeader_ && *finalHeader_ != header_ && seekable_ && readable_) {
+    try {
+      WriteFinalHeader();
+    } catch (...) {
+      close(std::exchange(fd_, -1));
+      throw;
+    }
+  }
   if (close(std::exchange(fd_, -1)) != 0 && errno != EINTR) Fail("cannot close", errno);
+}
+
+void FrameLogSink::WriteFinalHeader() {
+  const auto from = static_cast<long long>(header_.size());
+  std::string text = *finalHeader_;
+  text.resize(text.size() + static_cast<std::size_t>(whole_ - from));
+  char* to = text.data() + finalHeader_->size();
+  for (long long at = from; at < whole_;) {
+    const ssize_t n = pread(fd_, to, static_cast<std::size_t>(whole_ - at), at);
+    if (n < 0 && errno == EINTR) {
+      interrupt_.Check();
+      continue;
+    }
+    if (n <= 0) Fail("cannot read back", n == 0 ? EIO : errno);
+    to += n;
+    at += n;
+  }
+  try {
+    WriteWholeFile(path_, text, interrupt_);
+  } catch (const std::runtime_error& e) {
+    throw std::runtime_error("cannot write frame log " + path_ +
+                             " with its session's header: " + e.what());
+  }
 }
 
 void FrameLogSink::Fail(const char* what, int error) {

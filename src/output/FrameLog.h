@@ -51,6 +51,11 @@ class FrameLogSink : public FrameSink {
   void Refresh(std::uint64_t index, std::int64_t timeNs, const Surface& screen,
                const Dac& dac) override;
   void Close() override;
+  // The header the closed log is to have instead of the one it began with, once the run
+  // knows it (the keys a watched session was given): Close writes the log anew beside its
+  // name with it and moves it over the old one, a link followed. A log that is a FIFO, a
+  // pipe or a device, or a file it may not read, keeps the header it began with.
+  void ReplaceHeader(std::string header) { finalHeader_ = std::move(header); }
 
   // One past the last refresh whose line is wholly in the log; 0 before any.
   std::uint64_t LoggedEnd() const { return loggedEnd_; }
@@ -70,11 +75,17 @@ class FrameLogSink : public FrameSink {
   void Truncate(long long at);
   [[noreturn]] void Fail(const char* what, int error);
 
+  // The log with its final header in place of the first one.
+  void WriteFinalHeader();
+
   std::string path_;
   Interrupt interrupt_;
+  std::string header_;
+  std::optional<std::string> finalHeader_;
   int fd_ = -1;
   bool seekable_ = false;
-  long long whole_ = 0;  // bytes of whole lines in the file
+  bool readable_ = false;  // its lines can be read back
+  long long whole_ = 0;    // bytes of whole lines in the file
   std::uint64_t loggedEnd_ = 0;
   std::size_t keep_ = 0;
   struct LineStart {

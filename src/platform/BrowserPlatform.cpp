@@ -108,7 +108,7 @@ void BrowserPlatform::SleepUntil(std::int64_t t, bool wakeOnKey) {
     if (now >= t) return;
     Wait(static_cast<double>(t - now) / 1e6);
     PumpEvents();
-    if (wakeOnKey && !Keys().Empty()) return;
+    if (Woken(wakeOnKey)) return;
   }
 }
 
@@ -118,16 +118,8 @@ void BrowserPlatform::WhileUnpaced(bool unseen) {
 }
 
 void BrowserPlatform::PumpEvents() {
-  TakeSeek();
   TakeEvents(true);
   if (Held()) Hold();
-}
-
-void BrowserPlatform::TakeSeek() {
-  if (seek_ == PageKeyAction::None) return;
-  const bool forward = seek_ == PageKeyAction::SeekForward;
-  seek_ = PageKeyAction::None;
-  Seek(forward);
 }
 
 void BrowserPlatform::TakeEvents(bool seen) {
@@ -163,11 +155,11 @@ void BrowserPlatform::HandleKey(std::string_view name, unsigned modifiers, bool 
   switch (key.Action) {
     case PageKeyAction::Char:
       // A held demo cannot read Escape, nor one that plays unseen: it leaves at once.
-      if (key.Code == kEscapeKey && (Held() || !seen)) throw ExitProgram{0};
-      if (seen) Keys().PushChar(key.Code);
+      if (key.Code == kEscapeKey && (Held() || !seen)) Leave();
+      if (seen) Arrive(key.Code);
       break;
     case PageKeyAction::Extended:
-      if (seen) Keys().PushExtended(key.Code);
+      if (seen) Arrive(key.Code, true);
       break;
     case PageKeyAction::ToggleFullscreen:
       break;  // the page toggles it in the key's own event, where browsers allow it
@@ -178,8 +170,8 @@ void BrowserPlatform::HandleKey(std::string_view name, unsigned modifiers, bool 
     case PageKeyAction::SeekBack:
       // Pressed while the demo plays unseen (on its way to a scene), it seeks once that
       // scene is shown, as the window's does.
-      seek_ = key.Action;
-      if (seen) TakeSeek();
+      Arrive(PcKeyNamed(key.Action == PageKeyAction::SeekForward ? "pagedown" : "pageup")->Code,
+             true);
       break;
     case PageKeyAction::None:
       break;

@@ -48,8 +48,6 @@ class BrowserPlatform : public ClockedPlatform {
   void HandleKey(std::string_view key, unsigned modifiers, bool repeat, bool seen);
   // Keeps the demo inside this call while it is held; the clock skips the wait.
   void Hold();
-  // Leaves the scene for the seek asked for, if any.
-  void TakeSeek();
   void Draw(std::int64_t n, const Surface& screen, const Dac& dac);
 
   bool fast_;
@@ -59,7 +57,6 @@ class BrowserPlatform : public ClockedPlatform {
   bool pauseKey_ = false;
   bool hidden_ = false;
   bool testHold_ = false;
-  PageKeyAction seek_ = PageKeyAction::None;
   bool drawnOnce_ = false;
   Surface drawnScreen_;
   Dac drawnDac_;

@@ -32,7 +32,28 @@ void ClockedPlatform::Attach(const Surface* screen, const Dac* dac) {
 
 void ClockedPlatform::Enter(bool isPoll) {
   ExitIfSignalled();
+  LeaveIfDue();
   if (!isPoll) falsePolls_ = 0;
+}
+
+void ClockedPlatform::Leave() {
+  throw ExitProgram{0};
+}
+
+template <typename Call>
+auto ClockedPlatform::Recording(Call call) -> decltype(call()) {
+  try {
+    return call();
+  } catch (const ExitProgram&) {
+    // Left from inside the machine: by the window, the page or a signal, or by the key
+    // script's own way out, which is kept as it is given.
+    if (!leftKept_) {
+      leftKept_ = true;
+      beyondScript_ = true;
+      Keep({.Close = true}, unseen_ ? seenAtNs_ : displayNs_, -1);
+    }
+    throw;
+  }
 }
 
 void ClockedPlatform::SetMode(DisplayMode mode) {
@@ -41,7 +62,7 @@ void ClockedPlatform::SetMode(DisplayMode mode) {
   mode_ = mode;
 }
 
-std::int64_t ClockedPlatform::Now() {
+std::int64_t ClockedPlatform::Now() const {
   return unseen_ ? unseenNs_ : displayNs_;
 }
 
@@ -66,8 +87,11 @@ void ClockedPlatform::Sleep(std::int64_t t, bool wakeOnKey) {
   }
   if (Paced()) {
     SleepUntil(realAtZeroNs_ + t, wakeOnKey);
-    if (wakeOnKey && !keys_.Empty()) {
+    if (Woken(wakeOnKey)) {
       displayNs_ = std::clamp(RealNs() - realAtZeroNs_, displayNs_, std::max(displayNs_, t));
+      // A wait that no key ends, ended by a seek: the poll that takes it is the session's
+      // own moment, which a replay must stop the wait for too.
+      cut_ = !wakeOnKey;
       return;
     }
   } else {
@@ -123,6 +147,7 @@ void ClockedPlatform::SetUnseen(bool unseen) {
     nextScripted_ = 0;
   } else {
     StartClockAt(unseenNs_);
+    scriptZeroNs_ = unseenNs_;
     keys_ = std::exchange(seenKeys_, KeyQueue());
     script_ = std::move(shownScript_);
     nextScripted_ = shownNext_;
@@ -156,8 +181,10 @@ void ClockedPlatform::SeenAgain(bool atTitle) {
 }
 
 void ClockedPlatform::PressTitleKey() {
-  for (const ScriptedKey& key : AutomaticTitleKey()) {
-    PressAt(Now() + key.TimeNs, key.Code, key.Extended);
+  for (ScriptedKey key : AutomaticTitleKey()) {
+    key.TimeNs += Now();
+    key.Automatic = true;
+    Press(key);
   }
 }
 
@@ -185,26 +212,99 @@ void ClockedPlatform::SetKeyScript(std::vector<ScriptedKey> script) {
 }
 
 void ClockedPlatform::PressAt(std::int64_t timeNs, std::uint8_t c, bool extended) {
-  ScriptedKey key{timeNs, extended, c};
+  Press({timeNs, extended, c});
+}
+
+void ClockedPlatform::Press(const ScriptedKey& key) {
   auto at = std::upper_bound(
       script_.begin() + static_cast<std::ptrdiff_t>(nextScripted_), script_.end(), key,
       [](const ScriptedKey& a, const ScriptedKey& b) { return a.TimeNs < b.TimeNs; });
   script_.insert(at, key);
 }
 
-void ClockedPlatform::Pump() {
-  // Unseen, nobody is at the keyboard; the key script plays on.
+void ClockedPlatform::Arrive(std::uint8_t code, bool extended) {
+  arrived_.push_back({0, extended, code});
+  if (extended && (code == kPageDown || code == kPageUp)) seekArrived_ = true;
+}
+
+bool ClockedPlatform::Woken(bool wakeOnKey) const {
+  return seekArrived_ || (wakeOnKey && !arrived_.empty());
+}
+
+int ClockedPlatform::NextPoll() const {
+  return pollNs_ == Now() ? pollsThere_ : 0;
+}
+
+// A key without "+N" is due at its time; one with it at its poll there, or any time after.
+bool ClockedPlatform::Due(const ScriptedKey& key, int poll) const {
+  const std::int64_t now = Now();
+  if (!key.Exact() || key.TimeNs != now) return key.TimeNs <= now;
+  return key.Poll <= poll;
+}
+
+// At the display time of the poll that took it, as the key script counts its times.
+void ClockedPlatform::Keep(ScriptedKey key, std::int64_t atNs, int poll) {
+  key.TimeNs = atNs - scriptZeroNs_;
+  key.Poll = poll;
+  key.Automatic = false;
+  session_.push_back(key);
+}
+
+void ClockedPlatform::Give(const ScriptedKey& key) {
+  if (key.Close) Leave();
+  // The window's seeking keys, scripted, seek as in the window.
+  if (key.Extended && (key.Code == kPageDown || key.Code == kPageUp)) Seek(key.Code == kPageDown);
+  if (key.Extended) {
+    keys_.PushExtended(key.Code);
+  } else {
+    keys_.PushChar(key.Code);
+  }
+}
+
+void ClockedPlatform::LeaveIfDue() {
+  if (!ScriptedKeysLeft() || !script_[nextScripted_].Close ||
+      !Due(script_[nextScripted_], NextPoll())) {
+    return;
+  }
+  const ScriptedKey key = script_[nextScripted_++];
+  if (!unseen_) {
+    leftKept_ = true;
+    Keep(key, Now(), -1);
+  }
+  Leave();
+}
+
+// Unseen, nobody is at the keyboard; the key script plays on. Seen, each poll is counted
+// where it falls on the display clock, and what it gives is kept in the session: pinned to
+// the poll where a plain time would not find it again (a later poll at the same moment, or
+// one that a cut wait made).
+void ClockedPlatform::Pump(bool cut) {
   if (!unseen_) PumpEvents();
   const std::int64_t now = Now();
-  while (nextScripted_ < script_.size() && script_[nextScripted_].TimeNs <= now) {
-    const ScriptedKey& key = script_[nextScripted_++];
-    // The window's seeking keys, scripted, seek as in the window.
-    if (key.Extended && (key.Code == kPageDown || key.Code == kPageUp)) Seek(key.Code == kPageDown);
-    if (key.Extended) {
-      keys_.PushExtended(key.Code);
-    } else {
-      keys_.PushChar(key.Code);
+  const int poll = unseen_ ? 0 : NextPoll();
+  if (!unseen_) {
+    pollNs_ = now;
+    pollsThere_ = poll + 1;
+  }
+  const int kept = cut || poll > 0 ? poll : -1;
+  while (ScriptedKeysLeft() && Due(script_[nextScripted_], poll)) {
+    const ScriptedKey key = script_[nextScripted_++];
+    if (!unseen_ && !key.Automatic) {
+      if (key.Close) leftKept_ = true;
+      Keep(key, now, kept);
     }
+    Give(key);
+  }
+  while (!unseen_ && !arrived_.empty()) {
+    const ScriptedKey key = arrived_.front();
+    arrived_.pop_front();
+    seekArrived_ = false;
+    for (const ScriptedKey& left : arrived_) {
+      if (left.Extended && (left.Code == kPageDown || left.Code == kPageUp)) seekArrived_ = true;
+    }
+    beyondScript_ = true;
+    Keep(key, now, kept);
+    Give(key);
   }
 }
 
@@ -234,35 +334,51 @@ void ClockedPlatform::ShowRefreshesUpTo(std::int64_t n) {
   }
 }
 
-// Lets the clock run to t, showing each refresh as it falls.
+// Lets the clock run to t, showing each refresh as it falls. A key wakes a wait for one at
+// its time; a key pinned to its poll, or a way out, stops any wait at its time.
 void ClockedPlatform::RunTo(std::int64_t t, bool wakeOnKey) {
   for (;;) {
-    std::int64_t now = Now();
+    const std::int64_t now = Now();
     if (now >= t) break;
     std::int64_t next = std::min(t, RefreshTimeNs(NextRefreshAfter(now)));
-    if (wakeOnKey && ScriptedKeysLeft())
-      next = std::max(now, std::min(next, script_[nextScripted_].TimeNs));
+    bool pinnedNext = false;
+    if (ScriptedKeysLeft()) {
+      const ScriptedKey& key = script_[nextScripted_];
+      pinnedNext = key.Exact() || key.Close;
+      if (pinnedNext && key.TimeNs > now) {
+        next = std::min(next, key.TimeNs);
+      } else if (wakeOnKey && !pinnedNext) {
+        next = std::max(now, std::min(next, key.TimeNs));
+      }
+    }
     Sleep(next, wakeOnKey);
     ShowRefreshesUpTo(NextRefreshAfter(Now()) - 1);
-    if (wakeOnKey) {
-      Pump();
-      if (!keys_.Empty()) break;
+    LeaveIfDue();
+    const bool cut =
+        std::exchange(cut_, false) || (pinnedNext && Due(script_[nextScripted_], NextPoll()));
+    if (wakeOnKey || cut) {
+      Pump(cut);
+      if (wakeOnKey && !keys_.Empty()) break;
     }
   }
 }
 
 void ClockedPlatform::WaitRetrace() {
-  Enter();
-  ++retraceWaits_;
-  std::int64_t n = NextRefreshAfter(Now());
-  RunTo(RefreshTimeNs(n), false);
-  Pump();
+  Recording([this] {
+    Enter();
+    ++retraceWaits_;
+    std::int64_t n = NextRefreshAfter(Now());
+    RunTo(RefreshTimeNs(n), false);
+    Pump();
+  });
 }
 
 void ClockedPlatform::Delay(std::uint32_t ms) {
-  Enter();
-  RunTo(Now() + static_cast<std::int64_t>(ms) * 1'000'000, false);
-  Pump();
+  Recording([this, ms] {
+    Enter();
+    RunTo(Now() + static_cast<std::int64_t>(ms) * 1'000'000, false);
+    Pump();
+  });
 }
 
 // A scene's last key test and the key flush after it make two polls in a row; only a
@@ -270,6 +386,10 @@ void ClockedPlatform::Delay(std::uint32_t ms) {
 constexpr int kTightPolls = 2;
 
 bool ClockedPlatform::KeyPressed() {
+  return Recording([this] { return Poll(); });
+}
+
+bool ClockedPlatform::Poll() {
   bool idle = falsePolls_ >= kTightPolls;
   Enter(true);
   Pump();
@@ -286,14 +406,16 @@ bool ClockedPlatform::KeyPressed() {
 }
 
 std::uint8_t ClockedPlatform::ReadKey() {
-  Enter();
-  Pump();
-  while (keys_.Empty()) {
-    if (!CanKeysArrive()) {
-      throw std::runtime_error("the demo waits for a key that the key script never presses");
+  return Recording([this] {
+    Enter();
+    Pump();
+    while (keys_.Empty()) {
+      if (!CanKeysArrive()) {
+        throw std::runtime_error("the demo waits for a key that the key script never presses");
+      }
+      RunTo(RefreshTimeNs(NextRefreshAfter(Now())), true);
+      ExitIfSignalled();
     }
-    RunTo(RefreshTimeNs(NextRefreshAfter(Now())), true);
-    ExitIfSignalled();
-  }
-  return keys_.Pop();
+    return keys_.Pop();
+  });
 }

@@ -10,6 +10,7 @@
 // faster than it can.
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -43,6 +44,14 @@ class ClockedPlatform : public Platform {
   // Keys pressed at display times, besides any the backend's own keyboard gives.
   void SetKeyScript(std::vector<ScriptedKey> script);
   void PressAt(std::int64_t timeNs, std::uint8_t c, bool extended = false);
+  // Every key the demo was given while shown, from the key script and the keyboard alike,
+  // at the display time and poll that took it (its times counted as the key script's
+  // are), and the way out if it was not the demo's own Escape: a key script that plays the
+  // session again exactly.
+  const std::vector<ScriptedKey>& Session() const { return session_; }
+  // Whether the session holds anything the key script did not: a key from the keyboard, or
+  // a way out by the window, the page or a signal.
+  bool SessionBeyondScript() const { return beyondScript_; }
   void AddSink(std::unique_ptr<FrameSink> sink);
   void CloseSinks();
   std::int64_t DisplayTimeNs() { return Now(); }
@@ -61,13 +70,13 @@ class ClockedPlatform : public Platform {
   virtual bool Paced() const = 0;
   // The real clock, stopped while the display is held (Pause, a hidden tab).
   virtual std::int64_t RealNs() { return 0; }
-  // Waits until the real clock reaches t, taking events meanwhile; returns early when
-  // wakeOnKey and a key arrives.
+  // Waits until the real clock reaches t, taking events meanwhile; returns early once
+  // Woken(wakeOnKey).
   virtual void SleepUntil(std::int64_t t, bool wakeOnKey) {
     (void)t;
     (void)wakeOnKey;
   }
-  // Moves arrived key events into Keys().
+  // Passes the events that arrived to Arrive or Leave.
   virtual void PumpEvents() = 0;
   // Puts refresh n on the display (the sinks are fed by the caller).
   virtual void Show(std::int64_t n, const Surface& screen, const Dac& dac) = 0;
@@ -79,9 +88,13 @@ class ClockedPlatform : public Platform {
   // How late refresh n is on the real clock, as it is shown.
   std::int64_t LateNs(std::int64_t n);
 
-  // PageDown or PageUp, from the backend's keyboard or the key script: leaves the scene
-  // with a SeekRequest. A PageUp within a second of the last one goes a scene further back.
-  [[noreturn]] void Seek(bool forward);
+  // A key from the backend's keyboard: the demo gets it at its next key poll, where it is
+  // kept in the session. PageDown and PageUp seek there instead, and wake any wait.
+  void Arrive(std::uint8_t code, bool extended = false);
+  // Whether a wait should end early: a key arrived (with wakeOnKey), or a seek.
+  bool Woken(bool wakeOnKey) const;
+  // Leaves the program at once (the window closed, Escape while held): ExitProgram.
+  [[noreturn]] static void Leave();
 
   // Every public call goes through here: a pending signal leaves the program.
   void Enter(bool isPoll = false);
@@ -89,11 +102,30 @@ class ClockedPlatform : public Platform {
 
  private:
   // The display clock, or the unseen one.
-  std::int64_t Now();
+  std::int64_t Now() const;
   void Sleep(std::int64_t t, bool wakeOnKey);
   bool CanKeysArrive();
-  // The backend's events and the scripted keys that are due.
-  void Pump();
+  // PageDown or PageUp: leaves the scene with a SeekRequest. A PageUp within a second of
+  // the last one goes a scene further back.
+  [[noreturn]] void Seek(bool forward);
+  // The backend's events and the scripted keys that are due: a key poll. `cut`: it stops a
+  // wait that a key pinned to its moment cut short.
+  void Pump(bool cut = false);
+  // The number the next key poll has among those at its display time, from 0.
+  int NextPoll() const;
+  bool Due(const ScriptedKey& key, int poll) const;
+  // Gives the demo a key, or seeks, or leaves.
+  void Give(const ScriptedKey& key);
+  // Keeps the key in the session, taken at atNs by the poll numbered `poll` there, or -1
+  // where a plain time finds that poll again.
+  void Keep(ScriptedKey key, std::int64_t atNs, int poll);
+  void Press(const ScriptedKey& key);
+  bool Poll();
+  // Leaves if the key script's next item is a way out that is due.
+  void LeaveIfDue();
+  // Runs a public call, keeping in the session a way out that leaves through it.
+  template <typename Call>
+  auto Recording(Call call) -> decltype(call());
   void ShowRefreshesUpTo(std::int64_t n);
   // Whether a paced display skips refresh n, which it reaches far behind the real clock.
   bool Drops(std::int64_t n);
@@ -125,4 +157,13 @@ class ClockedPlatform : public Platform {
   std::size_t nextScripted_ = 0;
   std::vector<ScriptedKey> shownScript_;  // the key script, kept while unseen
   std::size_t shownNext_ = 0;
+  std::deque<ScriptedKey> arrived_;  // from the backend, for the next poll
+  bool seekArrived_ = false;
+  bool cut_ = false;               // the last sleep ended early for a seek
+  std::int64_t pollNs_ = -1;       // where the last key poll was, on the display clock
+  int pollsThere_ = 0;             // and how many there were there
+  std::int64_t scriptZeroNs_ = 0;  // display time 0 of the key script
+  std::vector<ScriptedKey> session_;
+  bool beyondScript_ = false;
+  bool leftKept_ = false;
 };

@@ -96,10 +96,12 @@ MappedKey MapKeyDown(SDL_Keycode key, std::uint16_t mod, bool repeat) {
   return {};
 }
 
-void PushTextInput(std::string_view text, KeyQueue& keys) {
+std::string TextInputKeys(std::string_view text) {
   // Bytes of a multi-byte UTF-8 character are all 128 or above, so they fall away whole.
+  std::string keys;
   for (char c : text) {
     auto byte = static_cast<unsigned char>(c);
-    if (byte >= 32 && byte <= 126) keys.PushChar(byte);
+    if (byte >= 32 && byte <= 126) keys += c;
   }
+  return keys;
 }

@@ -5,9 +5,8 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <string>
 #include <string_view>
-
-#include "platform/KeyQueue.h"
 
 // The window keeps the fullscreen toggle, Pause, the screenshot key and the seeking keys
 // (PageDown, PageUp) from the demo.
@@ -34,5 +33,5 @@ struct MappedKey {
 MappedKey MapKeyDown(SDL_Keycode key, std::uint16_t mod, bool repeat);
 // The PC scan code of an arrow, function or editing key, or 0.
 std::uint8_t ExtendedScanCode(SDL_Keycode key);
-// Queues the printable ASCII characters of a text input event; anything else is dropped.
-void PushTextInput(std::string_view text, KeyQueue& keys);
+// The printable ASCII characters of a text input event; anything else is dropped.
+std::string TextInputKeys(std::string_view text);

@@ -177,15 +177,15 @@ void SdlPlatform::Present() {
 void SdlPlatform::Handle(const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT:
-      throw ExitProgram{0};
+      Leave();
     case SDL_KEYDOWN:
       HandleKey(event.key);
       break;
     case SDL_TEXTINPUT:
-      PushTextInput(event.text.text, Keys());
+      for (const char c : TextInputKeys(event.text.text)) Arrive(static_cast<std::uint8_t>(c));
       break;
     case SDL_WINDOWEVENT:
-      if (event.window.event == SDL_WINDOWEVENT_CLOSE) throw ExitProgram{0};
+      if (event.window.event == SDL_WINDOWEVENT_CLOSE) Leave();
       if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
           event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
         presenter_->Invalidate();
@@ -206,11 +206,11 @@ void SdlPlatform::HandleKey(const SDL_KeyboardEvent& key) {
   switch (mapped.Action) {
     case KeyAction::Char:
       // A paused demo cannot read Escape, so it leaves at once.
-      if (paused_ && mapped.Code == kEscapeKey) throw ExitProgram{0};
-      Keys().PushChar(mapped.Code);
+      if (paused_ && mapped.Code == kEscapeKey) Leave();
+      Arrive(mapped.Code);
       break;
     case KeyAction::Extended:
-      Keys().PushExtended(mapped.Code);
+      Arrive(mapped.Code, true);
       break;
     case KeyAction::ToggleFullscreen:
       presenter_->ToggleFullscreen();
@@ -226,8 +226,11 @@ void SdlPlatform::HandleKey(const SDL_KeyboardEvent& key) {
       presenter_->Screenshot();
       break;
     case KeyAction::SeekForward:
+      Arrive(PcKeyNamed("pagedown")->Code, true);
+      break;
     case KeyAction::SeekBack:
-      Seek(mapped.Action == KeyAction::SeekForward);
+      Arrive(PcKeyNamed("pageup")->Code, true);
+      break;
     case KeyAction::None:
       break;
   }
@@ -262,6 +265,7 @@ void SdlPlatform::PumpEvents() {
 void SdlPlatform::SleepUntil(std::int64_t t, bool wakeOnKey) {
   for (;;) {
     ExitIfSignalled();
+    if (Woken(wakeOnKey)) return;
     // Drawing while the demo waits keeps its cost out of the demo's own timing.
     Present();
     std::int64_t left = t - RealNs();
@@ -276,6 +280,5 @@ void SdlPlatform::SleepUntil(std::int64_t t, bool wakeOnKey) {
       Handle(event);
     }
     PumpEvents();
-    if (wakeOnKey && !Keys().Empty()) return;
   }
 }
