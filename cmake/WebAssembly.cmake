@@ -27,7 +27,8 @@ add_library(frantoutput STATIC src/output/FrameLog.cpp src/output/Progress.cpp
             src/output/WholeFile.cpp)
 target_link_libraries(frantoutput PUBLIC frantmachine)
 add_library(frantplatform STATIC src/platform/ClockedPlatform.cpp src/platform/HeadlessPlatform.cpp
-            src/platform/KeyQueue.cpp src/platform/KeyScript.cpp src/platform/Signals.cpp)
+            src/platform/KeyPolls.cpp src/platform/KeyQueue.cpp src/platform/KeyScript.cpp
+            src/platform/Signals.cpp)
 target_include_directories(frantplatform PUBLIC src)
 target_link_libraries(frantplatform PUBLIC frantmachine)
 add_library(frantbrowser STATIC src/platform/BrowserPlatform.cpp src/platform/PageKeys.cpp)

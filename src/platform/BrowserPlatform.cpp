@@ -72,10 +72,6 @@ constexpr double kFastDrawEveryMs = 16;
 BrowserPlatform::BrowserPlatform(bool fast)
     : fast_(fast), startMs_(emscripten_get_now()), lastYieldMs_(startMs_) {}
 
-std::uint32_t BrowserPlatform::TimeOfDaySeed() {
-  return HundredthsSinceMidnight();
-}
-
 void BrowserPlatform::SetMode(DisplayMode mode) {
   ClockedPlatform::SetMode(mode);
   JsMode(mode == DisplayMode::Graphics ? 1 : 0);

@@ -22,7 +22,6 @@ class BrowserPlatform : public ClockedPlatform {
   // computes and every refresh; the page draws the picture of the moment now and then.
   explicit BrowserPlatform(bool fast);
 
-  std::uint32_t TimeOfDaySeed() override;
   void SetMode(DisplayMode mode) override;
   // The page's title and its live region for screen readers name the scene.
   void SetScene(std::string_view name) override;

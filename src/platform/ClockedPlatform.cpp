@@ -47,11 +47,7 @@ auto ClockedPlatform::Recording(Call call) -> decltype(call()) {
   } catch (const ExitProgram&) {
     // Left from inside the machine: by the window, the page or a signal, or by the key
     // script's own way out, which is kept as it is given.
-    if (!leftKept_) {
-      leftKept_ = true;
-      beyondScript_ = true;
-      Keep({.Close = true}, unseen_ ? seenAtNs_ : displayNs_, -1);
-    }
+    polls_.KeepLeave(unseen_ ? seenAtNs_ : displayNs_);
     throw;
   }
 }
@@ -124,9 +120,6 @@ bool ClockedPlatform::Drops(std::int64_t n) {
 // refresh, delay and key at the same place among each other.
 constexpr std::int64_t kWholePhaseNs = 100'000'000;
 
-constexpr std::uint8_t kPageUp = PcKeyNamed("pageup")->Code;
-constexpr std::uint8_t kPageDown = PcKeyNamed("pagedown")->Code;
-
 // The unseen clock takes over at the next whole phase of the display clock (at once when
 // it stands at 0) and hands back where it got to, so a run shown from a scene on has the
 // refresh numbers and times of the whole run, or those times moved on by whole phases.
@@ -141,21 +134,15 @@ void ClockedPlatform::SetUnseen(bool unseen) {
     unseenFromNs_ = unseenNs_;
     seenLastShown_ = lastShown_;
     seenKeys_ = std::exchange(keys_, KeyQueue());
-    shownScript_ = std::exchange(script_, AutomaticTitleKey());
-    for (ScriptedKey& key : script_) key.TimeNs += unseenNs_;
-    std::swap(shownNext_, nextScripted_);
-    nextScripted_ = 0;
+    polls_.Hide(unseenNs_);
   } else {
     StartClockAt(unseenNs_);
-    scriptZeroNs_ = unseenNs_;
     keys_ = std::exchange(seenKeys_, KeyQueue());
-    script_ = std::move(shownScript_);
-    nextScripted_ = shownNext_;
-    for (std::size_t i = nextScripted_; i < script_.size(); ++i) script_[i].TimeNs += unseenNs_;
+    polls_.Reveal(unseenNs_);
   }
 }
 
-Platform::UnseenPlace ClockedPlatform::Place() const {
+RunControls::UnseenPlace ClockedPlatform::Place() const {
   return {unseenNs_ - unseenFromNs_, falsePolls_};
 }
 
@@ -164,7 +151,7 @@ void ClockedPlatform::MoveTo(const UnseenPlace& place) {
   unseenNs_ = unseenFromNs_ + place.SinceNs;
   falsePolls_ = place.IdlePolls;
   lastShown_ = NextRefreshAfter(unseenNs_) - 1;
-  nextScripted_ = script_.size();
+  polls_.SkipScript();
   keys_.Clear();
 }
 
@@ -175,8 +162,7 @@ void ClockedPlatform::SeenAgain(bool atTitle) {
   const std::int64_t t = unseenNs_ - (unseenNs_ - seenAtNs_) / kWholePhaseNs * kWholePhaseNs;
   StartClockAt(t);
   lastShown_ = std::max(seenLastShown_, NextRefreshAfter(t) - (atTitle ? 2 : 1));
-  script_ = std::move(shownScript_);
-  nextScripted_ = shownNext_;
+  polls_.Reveal(0);
   keys_ = std::exchange(seenKeys_, KeyQueue());
 }
 
@@ -184,7 +170,7 @@ void ClockedPlatform::PressTitleKey() {
   for (ScriptedKey key : AutomaticTitleKey()) {
     key.TimeNs += Now();
     key.Automatic = true;
-    Press(key);
+    polls_.Press(key);
   }
 }
 
@@ -207,53 +193,21 @@ bool ClockedPlatform::CanKeysArrive() {
 }
 
 void ClockedPlatform::SetKeyScript(std::vector<ScriptedKey> script) {
-  script_ = std::move(script);
-  nextScripted_ = 0;
+  polls_.SetScript(std::move(script));
 }
 
 void ClockedPlatform::PressAt(std::int64_t timeNs, std::uint8_t c, bool extended) {
-  Press({timeNs, extended, c});
-}
-
-void ClockedPlatform::Press(const ScriptedKey& key) {
-  auto at = std::upper_bound(
-      script_.begin() + static_cast<std::ptrdiff_t>(nextScripted_), script_.end(), key,
-      [](const ScriptedKey& a, const ScriptedKey& b) { return a.TimeNs < b.TimeNs; });
-  script_.insert(at, key);
-}
-
-void ClockedPlatform::Arrive(std::uint8_t code, bool extended) {
-  arrived_.push_back({0, extended, code});
-  if (extended && (code == kPageDown || code == kPageUp)) seekArrived_ = true;
+  polls_.Press({timeNs, extended, c});
 }
 
 bool ClockedPlatform::Woken(bool wakeOnKey) const {
-  return seekArrived_ || (wakeOnKey && !arrived_.empty());
-}
-
-int ClockedPlatform::NextPoll() const {
-  return pollNs_ == Now() ? pollsThere_ : 0;
-}
-
-// A key without "+N" is due at its time; one with it at its poll there, or any time after.
-bool ClockedPlatform::Due(const ScriptedKey& key, int poll) const {
-  const std::int64_t now = Now();
-  if (!key.Exact() || key.TimeNs != now) return key.TimeNs <= now;
-  return key.Poll <= poll;
-}
-
-// At the display time of the poll that took it, as the key script counts its times.
-void ClockedPlatform::Keep(ScriptedKey key, std::int64_t atNs, int poll) {
-  key.TimeNs = atNs - scriptZeroNs_;
-  key.Poll = poll;
-  key.Automatic = false;
-  session_.push_back(key);
+  return polls_.SeekArrived() || (wakeOnKey && polls_.Arrived());
 }
 
 void ClockedPlatform::Give(const ScriptedKey& key) {
   if (key.Close) Leave();
   // The window's seeking keys, scripted, seek as in the window.
-  if (key.Extended && (key.Code == kPageDown || key.Code == kPageUp)) Seek(key.Code == kPageDown);
+  if (IsSeekKey(key)) Seek(key.Code == PcKeyNamed("pagedown")->Code);
   if (key.Extended) {
     keys_.PushExtended(key.Code);
   } else {
@@ -262,50 +216,12 @@ void ClockedPlatform::Give(const ScriptedKey& key) {
 }
 
 void ClockedPlatform::LeaveIfDue() {
-  if (!ScriptedKeysLeft() || !script_[nextScripted_].Close ||
-      !Due(script_[nextScripted_], NextPoll())) {
-    return;
-  }
-  const ScriptedKey key = script_[nextScripted_++];
-  if (!unseen_) {
-    leftKept_ = true;
-    Keep(key, Now(), -1);
-  }
-  Leave();
+  if (polls_.TakeDueLeave(Now(), !unseen_)) Leave();
 }
 
-// Unseen, nobody is at the keyboard; the key script plays on. Seen, each poll is counted
-// where it falls on the display clock, and what it gives is kept in the session: pinned to
-// the poll where a plain time would not find it again (a later poll at the same moment, or
-// one that a cut wait made).
 void ClockedPlatform::Pump(bool cut) {
   if (!unseen_) PumpEvents();
-  const std::int64_t now = Now();
-  const int poll = unseen_ ? 0 : NextPoll();
-  if (!unseen_) {
-    pollNs_ = now;
-    pollsThere_ = poll + 1;
-  }
-  const int kept = cut || poll > 0 ? poll : -1;
-  while (ScriptedKeysLeft() && Due(script_[nextScripted_], poll)) {
-    const ScriptedKey key = script_[nextScripted_++];
-    if (!unseen_ && !key.Automatic) {
-      if (key.Close) leftKept_ = true;
-      Keep(key, now, kept);
-    }
-    Give(key);
-  }
-  while (!unseen_ && !arrived_.empty()) {
-    const ScriptedKey key = arrived_.front();
-    arrived_.pop_front();
-    seekArrived_ = false;
-    for (const ScriptedKey& left : arrived_) {
-      if (left.Extended && (left.Code == kPageDown || left.Code == kPageUp)) seekArrived_ = true;
-    }
-    beyondScript_ = true;
-    Keep(key, now, kept);
-    Give(key);
-  }
+  polls_.Poll(Now(), !unseen_, cut, [this](const ScriptedKey& key) { Give(key); });
 }
 
 void ClockedPlatform::AddSink(std::unique_ptr<FrameSink> sink) {
@@ -341,21 +257,20 @@ void ClockedPlatform::RunTo(std::int64_t t, bool wakeOnKey) {
     const std::int64_t now = Now();
     if (now >= t) break;
     std::int64_t next = std::min(t, RefreshTimeNs(NextRefreshAfter(now)));
-    bool pinnedNext = false;
-    if (ScriptedKeysLeft()) {
-      const ScriptedKey& key = script_[nextScripted_];
-      pinnedNext = key.Exact() || key.Close;
-      if (pinnedNext && key.TimeNs > now) {
-        next = std::min(next, key.TimeNs);
+    const ScriptedKey* key = polls_.Next();
+    const bool pinnedNext = key != nullptr && (key->Exact() || key->Close);
+    if (key != nullptr) {
+      if (pinnedNext && key->TimeNs > now) {
+        next = std::min(next, key->TimeNs);
       } else if (wakeOnKey && !pinnedNext) {
-        next = std::max(now, std::min(next, key.TimeNs));
+        next = std::max(now, std::min(next, key->TimeNs));
       }
     }
     Sleep(next, wakeOnKey);
     ShowRefreshesUpTo(NextRefreshAfter(Now()) - 1);
     LeaveIfDue();
-    const bool cut =
-        std::exchange(cut_, false) || (pinnedNext && Due(script_[nextScripted_], NextPoll()));
+    const bool cut = std::exchange(cut_, false) ||
+                     (pinnedNext && KeyPolls::Due(*key, Now(), polls_.NextPoll(Now())));
     if (wakeOnKey || cut) {
       Pump(cut);
       if (wakeOnKey && !keys_.Empty()) break;

@@ -1,6 +1,10 @@
 #pragma once
 // What every backend shares: the display clock and its 70 Hz refresh schedule, the key
-// queue, the tight-poll throttle, the frame sinks and the signal exit.
+// queue and its polls, the tight-poll throttle, unseen play and seeking, the frame sinks
+// and the signal exit. A backend derives from it and supplies only what differs (the
+// protected functions below): whether a real clock paces it, that clock, a sleep until a
+// time on it, its events, the picture of a refresh, and, if it has them, a title for the
+// scene and a text mode of its own.
 //
 // One clock model for all: the display clock moves only through the demo's waits (its
 // computing takes no display time), so a run shows the same refresh at every index on every
@@ -10,12 +14,12 @@
 // faster than it can.
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <vector>
 
 #include "machine/FrameSink.h"
-#include "machine/Platform.h"
+#include "machine/RunControls.h"
+#include "platform/KeyPolls.h"
 #include "platform/KeyQueue.h"
 #include "platform/KeyScript.h"
 
@@ -25,7 +29,7 @@ std::uint32_t HundredthsSinceMidnight();
 // The first refresh strictly after t.
 std::int64_t NextRefreshAfter(std::int64_t t);
 
-class ClockedPlatform : public Platform {
+class ClockedPlatform : public RunControls {
  public:
   void Attach(const Surface* screen, const Dac* dac) override;
   void SetMode(DisplayMode mode) override;
@@ -34,11 +38,14 @@ class ClockedPlatform : public Platform {
   bool KeyPressed() override;
   std::uint8_t ReadKey() override;
   const RomFontData& Font() const override { return *font_; }
+  // The time of day as a PC's clock gives it.
+  std::uint32_t TimeOfDaySeed() override { return HundredthsSinceMidnight(); }
   void SetUnseen(bool unseen) override;
   UnseenPlace Place() const override;
   void MoveTo(const UnseenPlace& place) override;
   void SeenAgain(bool atTitle) override;
   void PressTitleKey() override;
+  void SetScene(std::string_view name) override { (void)name; }
 
   void SetFont(const RomFontData& font) { font_ = &font; }
   // Keys pressed at display times, besides any the backend's own keyboard gives.
@@ -48,10 +55,10 @@ class ClockedPlatform : public Platform {
   // at the display time and poll that took it (its times counted as the key script's
   // are), and the way out if it was not the demo's own Escape: a key script that plays the
   // session again exactly.
-  const std::vector<ScriptedKey>& Session() const { return session_; }
+  const std::vector<ScriptedKey>& Session() const { return polls_.Session(); }
   // Whether the session holds anything the key script did not: a key from the keyboard, or
   // a way out by the window, the page or a signal.
-  bool SessionBeyondScript() const { return beyondScript_; }
+  bool SessionBeyondScript() const { return polls_.BeyondScript(); }
   void AddSink(std::unique_ptr<FrameSink> sink);
   void CloseSinks();
   std::int64_t DisplayTimeNs() { return Now(); }
@@ -90,7 +97,7 @@ class ClockedPlatform : public Platform {
 
   // A key from the backend's keyboard: the demo gets it at its next key poll, where it is
   // kept in the session. PageDown and PageUp seek there instead, and wake any wait.
-  void Arrive(std::uint8_t code, bool extended = false);
+  void Arrive(std::uint8_t code, bool extended = false) { polls_.Arrive(code, extended); }
   // Whether a wait should end early: a key arrived (with wakeOnKey), or a seek.
   bool Woken(bool wakeOnKey) const;
   // Leaves the program at once (the window closed, Escape while held): ExitProgram.
@@ -98,7 +105,7 @@ class ClockedPlatform : public Platform {
 
   // Every public call goes through here: a pending signal leaves the program.
   void Enter(bool isPoll = false);
-  bool ScriptedKeysLeft() const { return nextScripted_ < script_.size(); }
+  bool ScriptedKeysLeft() const { return polls_.Next() != nullptr; }
 
  private:
   // The display clock, or the unseen one.
@@ -111,15 +118,8 @@ class ClockedPlatform : public Platform {
   // The backend's events and the scripted keys that are due: a key poll. `cut`: it stops a
   // wait that a key pinned to its moment cut short.
   void Pump(bool cut = false);
-  // The number the next key poll has among those at its display time, from 0.
-  int NextPoll() const;
-  bool Due(const ScriptedKey& key, int poll) const;
   // Gives the demo a key, or seeks, or leaves.
   void Give(const ScriptedKey& key);
-  // Keeps the key in the session, taken at atNs by the poll numbered `poll` there, or -1
-  // where a plain time finds that poll again.
-  void Keep(ScriptedKey key, std::int64_t atNs, int poll);
-  void Press(const ScriptedKey& key);
   bool Poll();
   // Leaves if the key script's next item is a way out that is due.
   void LeaveIfDue();
@@ -153,17 +153,6 @@ class ClockedPlatform : public Platform {
   std::uint64_t retraceWaits_ = 0;
   KeyQueue keys_;
   std::vector<std::unique_ptr<FrameSink>> sinks_;
-  std::vector<ScriptedKey> script_;
-  std::size_t nextScripted_ = 0;
-  std::vector<ScriptedKey> shownScript_;  // the key script, kept while unseen
-  std::size_t shownNext_ = 0;
-  std::deque<ScriptedKey> arrived_;  // from the backend, for the next poll
-  bool seekArrived_ = false;
-  bool cut_ = false;               // the last sleep ended early for a seek
-  std::int64_t pollNs_ = -1;       // where the last key poll was, on the display clock
-  int pollsThere_ = 0;             // and how many there were there
-  std::int64_t scriptZeroNs_ = 0;  // display time 0 of the key script
-  std::vector<ScriptedKey> session_;
-  bool beyondScript_ = false;
-  bool leftKept_ = false;
+  KeyPolls polls_;
+  bool cut_ = false;  // the last sleep ended early for a seek
 };

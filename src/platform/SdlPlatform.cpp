@@ -151,10 +151,6 @@ std::int64_t SdlPlatform::RealNs() {
   return TicksToNs(counter_() - startTicks_, frequency_);
 }
 
-std::uint32_t SdlPlatform::TimeOfDaySeed() {
-  return HundredthsSinceMidnight();
-}
-
 void SdlPlatform::SetMode(DisplayMode mode) {
   ClockedPlatform::SetMode(mode);
   if (mode == DisplayMode::Text) presenter_->Clear();

@@ -34,7 +34,6 @@ class SdlPlatform : public ClockedPlatform {
   SdlPlatform& operator=(const SdlPlatform&) = delete;
 
   void SetMode(DisplayMode mode) override;
-  std::uint32_t TimeOfDaySeed() override;
   // The window's title names the scene.
   void SetScene(std::string_view name) override;
 

@@ -8,7 +8,7 @@
 #include "core/Random.h"
 #include "geometry/Trig.h"
 #include "machine/ExitProgram.h"
-#include "machine/Platform.h"
+#include "machine/RunControls.h"
 #include "machine/Seek.h"
 #include "scenes/Sequence.h"
 #include "scenes/Title.h"
@@ -32,13 +32,13 @@ struct SeekPoint {
   Surface Picture;
   Dac Palette;
   std::uint32_t Seed = 0;
-  Platform::UnseenPlace Place;
+  RunControls::UnseenPlace Place;
 };
 
 // The scenes' starts of one seed's run, as unseen runs reach them.
 class SeekPoints {
  public:
-  void Keep(std::size_t scene, const DemoState& state) {
+  void Keep(std::size_t scene, const DemoState& state, const RunControls& run) {
     if (points_.count(scene) != 0) return;
     auto point = std::make_unique<SeekPoint>();
     point->State = state;
@@ -46,7 +46,7 @@ class SeekPoints {
     point->Picture = Screen;
     point->Palette = DisplayDac;
     point->Seed = RandSeed;
-    point->Place = ThePlatform().Place();
+    point->Place = run.Place();
     points_[scene] = std::move(point);
   }
   // The latest start kept at or before the scene, or null.
@@ -74,7 +74,7 @@ void ResetState(DemoState& state) {
   for (Surface* page : pages) FillPage(0, *page);
 }
 
-void Restore(const SeekPoint& point, DemoState& state) {
+void Restore(const SeekPoint& point, DemoState& state, RunControls& run) {
   Surface* pages[] = {state.Page1, state.Page2, state.Page3};
   state = point.State;
   state.Page1 = pages[0];
@@ -85,7 +85,7 @@ void Restore(const SeekPoint& point, DemoState& state) {
   Screen = point.Picture;
   DisplayDac = point.Palette;
   RandSeed = point.Seed;
-  ThePlatform().MoveTo(point.Place);
+  run.MoveTo(point.Place);
 }
 
 // Keeps the scenes' starts of an unseen run from the title, and shows the machine again
@@ -93,29 +93,32 @@ void Restore(const SeekPoint& point, DemoState& state) {
 // refresh numbers) or as a seek does (from where the display clock stood).
 class RoundHooks : public SequenceHooks {
  public:
-  RoundHooks(SeekPoints& points, bool seek) : points_(points), seek_(seek) {}
+  RoundHooks(RunControls& run, SeekPoints& points, bool seek)
+      : run_(run), points_(points), seek_(seek) {}
   void UnseenSceneBegins(std::size_t scene, const DemoState& state) override {
-    points_.Keep(scene, state);
+    points_.Keep(scene, state, run_);
   }
   void TurnSeen() override {
     if (seek_) {
-      ThePlatform().SeenAgain(false);
+      run_.SeenAgain(false);
     } else {
-      ThePlatform().SetUnseen(false);
+      run_.SetUnseen(false);
     }
   }
 
  private:
+  RunControls& run_;
   SeekPoints& points_;
   bool seek_;
 };
 
 // Where the round stands, for a seek: the scene shown last begun, and whether it has
-// ended, for the watcher to hear of a scene cut short.
+// ended, for the watcher to hear of a scene cut short. The machine names the scene shown.
 class Tracker : public SceneWatcher {
  public:
-  explicit Tracker(SceneWatcher* watcher) : watcher_(watcher) {}
+  Tracker(RunControls& run, SceneWatcher* watcher) : run_(run), watcher_(watcher) {}
   void BeforeScene(std::string_view name) override {
+    run_.SetScene(name);
     at = PositionOf(name);
     open_ = true;
     if (watcher_ != nullptr) watcher_->BeforeScene(name);
@@ -132,11 +135,13 @@ class Tracker : public SceneWatcher {
   Position at = kTitle;
 
  private:
+  RunControls& run_;
   SceneWatcher* watcher_;
   bool open_ = false;
 };
 
 struct RoundPlan {
+  RunControls& Run;
   const DemoConfig& Config;
   std::uint32_t Seed;
   Position From;  // where it is shown from
@@ -157,16 +162,16 @@ void PlayTitle(std::string_view banner, std::uint32_t seed) {
 // goes back to where it stood, so that the round then shown begins as it would have begun
 // unprepared: a window's run from the title as a headless one, at display time 0.
 void Prepare(DemoState& state, const RoundPlan& round, SeekPoints& points) {
-  const Platform::UnseenPlace start = ThePlatform().Place();
+  const RunControls::UnseenPlace start = round.Run.Place();
   PlayTitle(round.Config.Banner, round.Seed);
-  RoundHooks hooks(points, true);
+  RoundHooks hooks(round.Run, points, true);
   SequencePlan plan;
   plan.Seen = false;
   plan.FirstShown = SceneOrder().size();
   plan.Last = round.Last - 1;
   PlaySequence(state, plan, nullptr, hooks);
   ResetState(state);
-  ThePlatform().MoveTo(start);
+  round.Run.MoveTo(start);
 }
 
 // One round from its first place shown to its end; a seek or the way out leave it by
@@ -174,16 +179,17 @@ void Prepare(DemoState& state, const RoundPlan& round, SeekPoints& points) {
 void PlayRound(DemoState& state, const RoundPlan& round, SeekPoints& points, Tracker& tracker) {
   const bool unseenFirst =
       round.Again || round.From != kTitle || round.TitleKey || round.Config.PrepareSeeks;
-  if (unseenFirst) ThePlatform().SetUnseen(true);
+  RunControls& run = round.Run;
+  if (unseenFirst) run.SetUnseen(true);
   if (round.Config.PrepareSeeks && !points.Has(round.Last - 1)) Prepare(state, round, points);
   SequencePlan plan;
   plan.Last = round.Last - 1;
   tracker.at = kTitle;
   if (round.From == kTitle) {
-    if (unseenFirst) ThePlatform().SeenAgain(true);
-    if (round.TitleKey) ThePlatform().PressTitleKey();
+    if (unseenFirst) run.SeenAgain(true);
+    if (round.TitleKey) run.PressTitleKey();
     PlayTitle(round.Config.Banner, round.Seed);
-    RoundHooks hooks(points, round.Again);
+    RoundHooks hooks(run, points, round.Again);
     PlaySequence(state, plan, &tracker, hooks);
     return;
   }
@@ -191,13 +197,13 @@ void PlayRound(DemoState& state, const RoundPlan& round, SeekPoints& points, Tra
   plan.FirstShown = round.From - 1;
   std::size_t kept = 0;
   if (const SeekPoint* point = points.AtOrBefore(plan.FirstShown, kept)) {
-    Restore(*point, state);
+    Restore(*point, state, run);
     plan.First = kept;
     plan.AfterTitle = false;
   } else {
     PlayTitle(round.Config.Banner, round.Seed);
   }
-  RoundHooks hooks(points, round.Again);
+  RoundHooks hooks(run, points, round.Again);
   PlaySequence(state, plan, &tracker, hooks);
 }
 
@@ -216,18 +222,19 @@ Position SeekTarget(const SeekRequest& seek, Position at, Position last) {
 
 }  // namespace
 
-int PlayDemo(Platform& platform, const DemoConfig& config) {
+int PlayDemo(RunControls& platform, const DemoConfig& config) {
   PageAllocator& pages = config.Pages != nullptr ? *config.Pages : HeapPages();
   AttachPlatform(&platform);
   const Position last = config.To.empty() ? SceneOrder().size() : PositionOf(config.To);
-  RoundPlan round{config,
+  RoundPlan round{platform,
+                  config,
                   config.Seed ? *config.Seed : platform.TimeOfDaySeed(),
                   PositionOf(config.From),
                   last,
                   false,
                   config.Loop};
   SeekPoints points;
-  Tracker tracker(config.Watcher);
+  Tracker tracker(platform, config.Watcher);
   int code = 0;
   for (;;) {
     DemoState state;

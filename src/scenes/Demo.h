@@ -7,7 +7,7 @@
 
 #include "scenes/Pages.h"
 
-class Platform;
+class RunControls;
 class SceneWatcher;
 
 struct DemoConfig {
@@ -38,4 +38,4 @@ struct DemoConfig {
 // before) plays again from the title with fresh pages and state and the same seed, unseen
 // up to the scene asked for, which is then shown exactly as a run shown from it is; the
 // display clock goes on from where it stood. PageDown at the last scene is its end.
-int PlayDemo(Platform& platform, const DemoConfig& config);
+int PlayDemo(RunControls& platform, const DemoConfig& config);

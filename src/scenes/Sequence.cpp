@@ -89,26 +89,6 @@ std::size_t SceneIndex(std::string_view name) {
   return order.size();
 }
 
-namespace {
-
-// Shows the machine again with SetUnseen, as a run shown from a later scene does.
-class PlainHooks : public SequenceHooks {
- public:
-  void UnseenSceneBegins(std::size_t, const DemoState&) override {}
-  void TurnSeen() override { ThePlatform().SetUnseen(false); }
-};
-
-}  // namespace
-
-void PlaySequence(DemoState& state, SceneRange range, SceneWatcher* watcher) {
-  SequencePlan plan;
-  plan.Seen = range.From.empty();
-  plan.FirstShown = plan.Seen ? 0 : SceneIndex(range.From);
-  if (!range.To.empty()) plan.Last = SceneIndex(range.To);
-  PlainHooks hooks;
-  PlaySequence(state, plan, watcher, hooks);
-}
-
 void PlaySequence(DemoState& state, const SequencePlan& plan, SceneWatcher* watcher,
                   SequenceHooks& hooks) {
   bool shown = plan.Seen;
@@ -125,10 +105,7 @@ void PlaySequence(DemoState& state, const SequencePlan& plan, SceneWatcher* watc
         shown = true;
       }
     }
-    if (shown) {
-      ThePlatform().SetScene(slot.Name);
-      if (watcher != nullptr) watcher->BeforeScene(slot.Name);
-    }
+    if (shown && watcher != nullptr) watcher->BeforeScene(slot.Name);
     slot.Play(state);
     for (const Step& step : slot.Departure) RunStep(step, state);
     if (shown && watcher != nullptr) watcher->AfterScene(slot.Name);

@@ -35,23 +35,11 @@ class SceneWatcher {
   virtual void AfterScene(std::string_view name) = 0;
 };
 
-// The part of the sequence shown: from the first scene named (or the title) to the last
-// one named (or the credits), each by its name.
-struct SceneRange {
-  std::string_view From;
-  std::string_view To;
-};
-
-// From the first scene after the title to the end of the credits, or the part of it that
-// the range asks for. Before From the machine plays unseen and the watcher hears nothing;
-// it turns seen as From begins. After To and its steps the sequence returns.
-void PlaySequence(DemoState& state, SceneRange range = {}, SceneWatcher* watcher = nullptr);
-
 // The place of a scene in the order; the order's size for an empty or unknown name.
 std::size_t SceneIndex(std::string_view name);
 
-// What seeking needs of the sequence: each scene that begins unseen, with the state it
-// begins with, and the moment to show the machine again.
+// What the player of a run needs of the sequence: each scene that begins unseen, with the
+// state it begins with, and the moment to show the machine again.
 class SequenceHooks {
  public:
   virtual ~SequenceHooks() = default;
@@ -71,5 +59,7 @@ struct SequencePlan {
   bool Seen = true;
   std::size_t Last = static_cast<std::size_t>(-1);  // the last scene played
 };
+// From the plan's first scene to its last, the steps after each included; the watcher
+// hears of each scene shown.
 void PlaySequence(DemoState& state, const SequencePlan& plan, SceneWatcher* watcher,
                   SequenceHooks& hooks);
