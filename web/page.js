@@ -67,6 +67,7 @@
       // Opened in a tab behind the others: it waits there until it is looked at.
       if (document.hidden) this.events.push({ type: EVENT_HIDDEN });
       $('end').hidden = true;
+      $('replay').hidden = true;
       $('problem').hidden = true;
       $('paused').hidden = true;
       $('live').textContent = 'The title screen: hit your keyboard to start.';
@@ -74,7 +75,7 @@
       this.context.fillRect(0, 0, WIDTH, HEIGHT);
       if (this.hook) {
         Object.assign(this.hook, { log: [], refresh: -1, held: false, ended: null,
-          report: null, stats: this.stats });
+          report: null, stats: this.stats, dropped: [] });
         this.hook.release = () => this.push({ type: EVENT_RELEASE });
         this.hook.snapshot = () => this.snapshot();
         this.hook.pending = () => this.drawQueued;
@@ -126,6 +127,9 @@
         if (e.detail > 0 && e.target instanceof HTMLElement) e.target.closest('summary')?.blur();
       });
       $('again').addEventListener('click', () => this.start());
+      $('copy').addEventListener('click', () => {
+        navigator.clipboard?.writeText($('replay-command').textContent).catch(() => {});
+      });
       document.addEventListener('fullscreenchange', () => {
         $('fullscreen').textContent = document.fullscreenElement ? 'Leave full screen' : 'Full screen';
       });
@@ -227,8 +231,6 @@
       if (s.first < 0) {
         s.first = n;
         s.firstMs = now;
-      } else if (n > s.last + 1) {
-        s.dropped += n - s.last - 1;
       }
       s.last = n;
       s.lastMs = now;
@@ -244,6 +246,12 @@
           this.events.push({ type: EVENT_HOLD });
         }
       }
+    }
+
+    // Only a refresh that the page fell too far behind to show; a seek's are not drawn.
+    dropped(n) {
+      this.stats.dropped += 1;
+      if (this.hook) this.hook.dropped.push(n);
     }
 
     held(on, byPauseKey) {
@@ -284,10 +292,11 @@
       }
     }
 
-    ended(code) {
+    ended(code, replay) {
       this.finish();
       $('end-text').textContent = 'The demo is over.';
       $('figures').textContent = this.figures();
+      this.offerReplay(replay);
       $('end').hidden = false;
       $('live').textContent = 'The demo is over.';
       $('again').focus();
@@ -315,6 +324,10 @@
       this.hook.log.push(line);
     }
 
+    logHeader(line) {
+      this.hook.log[0] = line;
+    }
+
     // The page's own.
 
     finish() {
@@ -325,6 +338,25 @@
       $('paused').hidden = true;
       this.context.fillStyle = '#000';
       this.context.fillRect(0, 0, WIDTH, HEIGHT);
+    }
+
+    // The session's options, as an address that plays it again and as the native program's
+    // command line (each value quoted for a POSIX shell where it needs it).
+    offerReplay(replay) {
+      const options = [['seed', replay.seed], ['keys', replay.keys], ['from', replay.from],
+        ['to', replay.to]].filter(([, value]) => value);
+      // Form encoding, ',' and ':' left readable: the address reads them as they are.
+      const encode = (value) => encodeURIComponent(value).replace(/%2C/g, ',').replace(/%3A/g, ':');
+      const query = options.map(([name, value]) => `${name}=${encode(value)}`)
+        .concat(replay.loop ? ['loop=1'] : []).join('&');
+      const quote = (value) => (/^[A-Za-z0-9_.,:+=\/-]+$/.test(value) ? value
+        : `'${value.replace(/'/g, "'\\''")}'`);
+      const command = ['frant'].concat(...options.map(([name, value]) => [`--${name}`, quote(value)]))
+        .concat(replay.loop ? ['--loop'] : []).join(' ');
+      $('replay-link').href = '?' + query;
+      $('replay-command').textContent = command;
+      $('replay').hidden = false;
+      if (this.hook) this.hook.replay = { query, command };
     }
 
     // Refreshes shown against the wall clock, held time left out.

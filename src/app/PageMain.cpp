@@ -15,7 +15,8 @@
 
 namespace {
 
-int Play(const PageOptions& o) {
+// Plays the demo; what plays the session again goes into `replay`.
+int Play(const PageOptions& o, PageReplay& replay) {
   BrowserPlatform platform(o.Benchmark);
   if (o.Keys) {
     platform.SetKeyScript(ParseKeyScript(*o.Keys).Keys);
@@ -24,7 +25,9 @@ int Play(const PageOptions& o) {
     platform.SetKeyScript(AutomaticTitleKey());
   }
   const std::uint32_t seed = o.Seed ? *o.Seed : platform.TimeOfDaySeed();
-  if (PageTestHook()) {
+  replay = {seed, o.Keys, o.From, o.To, o.Loop};
+  const bool logged = PageTestHook();
+  if (logged) {
     platform.AddSink(std::make_unique<PageLogSink>(FrameLogHeader(PageReplayOptions(o, seed))));
   }
   std::unique_ptr<Benchmark> bench;
@@ -40,6 +43,13 @@ int Play(const PageOptions& o) {
                     .Loop = o.Loop,
                     .FreshSeeds = !o.Seed};
   const int code = PlayDemo(platform, config);
+  // Keys from the keyboard, or a way out of the page's own: the session is what replays.
+  if (platform.SessionBeyondScript()) {
+    replay.Keys = KeyScriptText(platform.Session());
+    PageOptions session = o;
+    session.Keys = replay.Keys;
+    if (logged) PageLogHeader(FrameLogHeader(PageReplayOptions(session, seed)));
+  }
   platform.CloseSinks();
   if (bench) {
     bench->Finish();
@@ -60,12 +70,13 @@ int main() {
   }
   PageScale(parsed.Opts.Scale);
   int code = 1;
+  PageReplay replay;
   try {
-    code = Play(parsed.Opts);
+    code = Play(parsed.Opts, replay);
   } catch (const std::exception& e) {
     PageError(e.what());
     return 1;
   }
-  PageEnded(code);
+  PageEnded(code, replay);
   return code;
 }

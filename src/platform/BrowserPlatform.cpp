@@ -37,11 +37,18 @@ EM_JS(void, JsFrame, (const void* rgba, const void* screen, const void* dac, dou
 });
 // Refresh n shown, lateMs after its time; for the page's figures and the test hook.
 EM_JS(void, JsShown, (double n, double lateMs), { Module.page.shown(n, lateMs); });
+// Refresh n not shown, the page having fallen too far behind its clock.
+EM_JS(void, JsDropped, (double n), { Module.page.dropped(n); });
 EM_JS(void, JsMode, (int graphics), { Module.page.mode(graphics); });
 EM_JS(void, JsScene, (const char* name), { Module.page.scene(UTF8ToString(name)); });
 // Held or let go; by the Pause key, which the page then names.
 EM_JS(void, JsHeld, (int held, int byPauseKey), { Module.page.held(held, byPauseKey); });
-EM_JS(void, JsEnded, (int code), { Module.page.ended(code); });
+// With the options that play the session again: keys, from and to empty when not given.
+EM_JS(void, JsEnded, (int code, double seed, const char* keys, const char* from, const char* to,
+                      int loop), {
+  Module.page.ended(code, { seed: String(seed), keys: UTF8ToString(keys),
+                            from: UTF8ToString(from), to: UTF8ToString(to), loop: loop !== 0 });
+});
 EM_JS(void, JsError, (const char* message), { Module.page.error(UTF8ToString(message)); });
 EM_JS(void, JsReport, (const char* table, const char* json),
       { Module.page.report(UTF8ToString(table), UTF8ToString(json)); });
@@ -49,6 +56,7 @@ EM_JS(void, JsScale, (int scale), { Module.page.scale(scale); });
 EM_JS(double, JsMemoryBytes, (), { return HEAP8.length; });
 EM_JS(int, JsTestHook, (), { return Module.page.testHook() ? 1 : 0; });
 EM_JS(void, JsLogLine, (const char* line), { Module.page.logLine(UTF8ToString(line)); });
+EM_JS(void, JsLogHeader, (const char* line), { Module.page.logHeader(UTF8ToString(line)); });
 // The query string's length, or with a buffer, the string itself.
 EM_JS(int, JsQuery, (char* buffer, int size), {
   const query = Module.page.query();
@@ -228,6 +236,10 @@ void BrowserPlatform::Show(std::int64_t n, const Surface& screen, const Dac& dac
   JsShown(static_cast<double>(n), static_cast<double>(LateNs(n)) / 1e6);
 }
 
+void BrowserPlatform::Dropped(std::int64_t n) {
+  JsDropped(static_cast<double>(n));
+}
+
 std::string PageQuery() {
   std::string query(static_cast<std::size_t>(JsQuery(nullptr, 0)) + 1, '\0');
   JsQuery(query.data(), static_cast<int>(query.size()));
@@ -235,8 +247,16 @@ std::string PageQuery() {
   return query;
 }
 
-void PageEnded(int code) {
-  JsEnded(code);
+void PageEnded(int code, const PageReplay& replay) {
+  const auto text = [](const std::optional<std::string>& value) {
+    return value ? value->c_str() : "";
+  };
+  JsEnded(code, static_cast<double>(replay.Seed), text(replay.Keys), text(replay.From),
+          text(replay.To), replay.Loop ? 1 : 0);
+}
+
+void PageLogHeader(const std::string& header) {
+  JsLogHeader(header.c_str());
 }
 
 void PageError(std::string_view message) {

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,7 @@ class BrowserPlatform : public ClockedPlatform {
   void SleepUntil(std::int64_t t, bool wakeOnKey) override;
   void PumpEvents() override;
   void Show(std::int64_t n, const Surface& screen, const Dac& dac) override;
+  void Dropped(std::int64_t n) override;
   void WhileUnpaced(bool unseen) override;
 
  private:
@@ -64,8 +66,17 @@ class BrowserPlatform : public ClockedPlatform {
 
 // The address's query string ("?seed=1&from=sphere"), or empty.
 std::string PageQuery();
-// Tells the page the demo has ended, with its exit code; the page shows its end screen.
-void PageEnded(int code);
+// The options that play a page's session again.
+struct PageReplay {
+  std::uint32_t Seed = 0;
+  std::optional<std::string> Keys, From, To;
+  bool Loop = false;
+};
+// Tells the page the demo has ended, with its exit code; the page shows its end screen,
+// which offers the session again.
+void PageEnded(int code, const PageReplay& replay);
+// The frame log's header for the test hook, in place of the one it began with.
+void PageLogHeader(const std::string& header);
 // Shows a one-line problem with the address instead of the demo.
 void PageError(std::string_view message);
 // Shows the fast mode's report, as a table and as JSON for the test hook.

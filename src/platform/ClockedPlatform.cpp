@@ -239,7 +239,10 @@ void ClockedPlatform::ShowRefreshesUpTo(std::int64_t n) {
   lastShown_ = n;
   if (unseen_ || mode_ != DisplayMode::Graphics || screen_ == nullptr) return;
   for (std::int64_t i = first; i <= n; ++i) {
-    if (Drops(i)) continue;
+    if (Drops(i)) {
+      Dropped(i);
+      continue;
+    }
     Show(i, *screen_, *dac_);
     if (Paced()) {
       lastShownRealNs_ = RealNs();

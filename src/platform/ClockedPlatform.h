@@ -87,6 +87,8 @@ class ClockedPlatform : public RunControls {
   virtual void PumpEvents() = 0;
   // Puts refresh n on the display (the sinks are fed by the caller).
   virtual void Show(std::int64_t n, const Surface& screen, const Dac& dac) = 0;
+  // Refresh n is not shown: the display fell too far behind the real clock to show it.
+  virtual void Dropped(std::int64_t n) { (void)n; }
   // Whether a key can still arrive while ReadKey blocks.
   virtual bool KeysCanArrive() { return true; }
   // Called as a clock that never waits moves on (the unseen one, or an unpaced backend's),

@@ -352,6 +352,43 @@ describe('the page', () => {
         'The production credit over settling digits');
     }));
 
+  test('offers a watched session again at its end, and its address replays it exactly', () =>
+    withPage('?seed=2&from=spiral&to=spiral', {}, async (page) => {
+      const scene = (name) => until(page, (n) => document.title === `frant \u2014 ${n}`, name, 15000);
+      await scene('spiral');
+      // Keys at moments the page's clock gives, between refreshes as they come.
+      await until(page, () => frantTestHook.refresh >= 4866);
+      await page.keyboard.press('PageUp');  // the spiral from its start
+      await until(page, () => frantTestHook.refresh >= 4966);
+      await page.keyboard.press('KeyK');  // ends it
+      await until(page, () => frantTestHook.ended !== null, null, 60000);
+      const watched = await page.evaluate(() => ({ log: frantTestHook.log, replay: frantTestHook.replay,
+        dropped: frantTestHook.dropped,
+        link: document.getElementById('replay-link').getAttribute('href'),
+        command: document.getElementById('replay-command').textContent,
+        shown: !document.getElementById('replay').hidden }));
+      assert.equal(watched.link, '?' + watched.replay.query);
+      assert.ok(watched.shown);
+      const header = watched.log[0].trim();
+      assert.match(header, /^# frant frame log: --seed 2 --keys [0-9.+:a-z,]*pageup[0-9.+:a-z,]*:k --from spiral --to spiral$/);
+      assert.equal(watched.command, header.replace('# frant frame log:', 'frant'));
+      // Played again as fast as it computes, every refresh as it was watched; a refresh the
+      // page dropped (a busy moment) as the picture before it.
+      await page.goto(origin + watched.link + '&benchmark');
+      await until(page, () => frantTestHook.ended !== null, null, 60000);
+      const replayed = await page.evaluate(() => frantTestHook.log);
+      assert.equal(replayed[0], watched.log[0]);
+      const byIndex = (log) => new Map(log.slice(1).map((l) => [Number(l.split(' ')[0]), l]));
+      const [w, r] = [byIndex(watched.log), byIndex(replayed)];
+      for (const [n, line] of w) assert.equal(r.get(n), line, `refresh ${n}`);
+      // The replay shows besides only what the watched page dropped, not what a seek skipped.
+      const more = [...r.keys()].filter((n) => !w.has(n));
+      assert.deepEqual(more, watched.dropped);
+      console.log(`a watched session of ${w.size} refreshes played again, each the same; ` +
+        `${more.length} that the page dropped shown in the replay`);
+      assert.ok(more.length <= w.size / 100, `${more.length} dropped`);
+    }));
+
   test('keeps to ?scale=N, letterboxed in the middle', () =>
     withPage('?seed=1&scale=2', { holdAt: [20] }, async (page) => {
       const shot = await held(page);
