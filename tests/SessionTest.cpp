@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -96,11 +97,13 @@ struct Played {
   std::vector<ScriptedKey> Session;
 };
 
-// From the title to the end of the production credit, watched in the window.
-Played Play(ClockedPlatform& platform) {
+// From the scene (or the title) to the last one; as the window plays it, each scene's start
+// prepared for seeks, or as a headless run does.
+Played Play(ClockedPlatform& platform, std::string_view from, std::string_view to, bool window) {
   Played played;
   platform.AddSink(std::make_unique<RefreshSink>(&played.Refreshes));
-  DemoConfig config{.Banner = kBannerFrant, .Seed = 1, .To = "production", .PrepareSeeks = true};
+  DemoConfig config{
+      .Banner = kBannerFrant, .Seed = 1, .From = from, .To = to, .PrepareSeeks = window};
   played.Code = PlayDemo(platform, config);
   played.Session = platform.Session();
   return played;
@@ -117,6 +120,7 @@ TEST(Session, KeysTypedAtAnyMomentReplayToTheSamePollsAndPictures) {
     const char* Name;
     std::int64_t PollNs;  // the computing between two key polls
     std::vector<Typed> Keys;
+    std::string_view From = {}, To = "production";
   };
   const Case cases[] = {
       {"keys between refreshes",
@@ -145,13 +149,19 @@ TEST(Session, KeysTypedAtAnyMomentReplayToTheSamePollsAndPictures) {
         {5'301 * kMs + 9, "pagedown"},
         {7'222 * kMs, "k"},
         {8'000 * kMs + 450'000, "esc"}}},
+      // Shown from a later scene, the key script counts from it, as --keys does.
+      {"from a later scene",
+       1'100'000,
+       {{333 * kMs + 3, "pagedown"}, {1'201 * kMs + 5, "z"}},
+       "spiral",
+       "sphere"},
   };
   bool pinnedToLaterPoll = false;
   bool pinnedByCut = false;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     TestWindow window(c.Keys, c.PollNs);
-    const Played watched = Play(window);
+    const Played watched = Play(window, c.From, c.To, true);
     ASSERT_EQ(watched.Code, 0);
     const std::string script = Text(watched.Session);
     SCOPED_TRACE(script);
@@ -161,7 +171,7 @@ TEST(Session, KeysTypedAtAnyMomentReplayToTheSamePollsAndPictures) {
     EXPECT_EQ(parsed.Keys.size(), c.Keys.size());
 
     HeadlessPlatform headless(parsed.Keys);
-    const Played replayed = Play(headless);
+    const Played replayed = Play(headless, c.From, c.To, false);
     EXPECT_EQ(replayed.Code, 0);
     // Each key at the display time and poll where the window's demo took it.
     EXPECT_EQ(Text(replayed.Session), script);

@@ -355,8 +355,9 @@ int Run(Options o, const BuildVariant& variant, const RunHooks& hooks) {
     if (const int error = WriteToStdout(matched)) throw Failure{1, CannotWriteStdout(error)};
   }
   // A watched session's log replays what was watched: its header gives every key the demo
-  // was given, the keyboard's too, and how it was left.
-  if (log != nullptr && !o.Headless && platform->SessionBeyondScript()) {
+  // was given, the keyboard's too, and how it was left. A loop's, which no check plays
+  // again, keeps its first one.
+  if (log != nullptr && !o.Headless && !o.Loop && platform->SessionBeyondScript()) {
     log->ReplaceHeader(FrameLogHeader(
         ReplayOptions(seed, KeyScriptText(platform->Session()), o.From, o.To, o.Loop)));
   }

@@ -5,12 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "core/OneLine.h"
 #include "output/WholeFile.h"
@@ -210,23 +212,29 @@ void FrameLogSink::Close() {
   if (close(std::exchange(fd_, -1)) != 0 && errno != EINTR) Fail("cannot close", errno);
 }
 
+// The new header, then the lines read back from the log as it stands, a piece at a time:
+// a log of a long session is larger than is worth holding in memory.
 void FrameLogSink::WriteFinalHeader() {
-  const auto from = static_cast<long long>(header_.size());
-  std::string text = *finalHeader_;
-  text.resize(text.size() + static_cast<std::size_t>(whole_ - from));
-  char* to = text.data() + finalHeader_->size();
-  for (long long at = from; at < whole_;) {
-    const ssize_t n = pread(fd_, to, static_cast<std::size_t>(whole_ - at), at);
-    if (n < 0 && errno == EINTR) {
-      interrupt_.Check();
-      continue;
+  const auto fill = [this](int to) {
+    if (const int error = WriteAll(to, *finalHeader_); error != 0) return error;
+    std::vector<char> piece(std::size_t{1} << 16);
+    for (auto at = static_cast<long long>(header_.size()); at < whole_;) {
+      const ssize_t n = pread(fd_, piece.data(),
+                              std::min(piece.size(), static_cast<std::size_t>(whole_ - at)), at);
+      if (n < 0 && errno == EINTR) {
+        interrupt_.Check();
+        continue;
+      }
+      if (n <= 0) return n == 0 ? EIO : errno;
+      if (const int error = WriteAll(to, {piece.data(), static_cast<std::size_t>(n)}); error != 0) {
+        return error;
+      }
+      at += n;
     }
-    if (n <= 0) Fail("cannot read back", n == 0 ? EIO : errno);
-    to += n;
-    at += n;
-  }
+    return 0;
+  };
   try {
-    WriteWholeFile(path_, text, interrupt_);
+    WriteWholeFile(path_, fill, interrupt_);
   } catch (const std::runtime_error& e) {
     throw std::runtime_error("cannot write frame log " + path_ +
                              " with its session's header: " + e.what());

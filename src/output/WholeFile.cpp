@@ -43,7 +43,16 @@ std::string FollowLinks(std::string path) {
   Fail(ELOOP);
 }
 
-void WriteSpecial(const std::string& path, std::string_view bytes, const Interrupt& interrupt) {
+// Fills fd and closes it: 0, or the errno of the first thing that failed.
+int FillAndClose(int fd, const std::function<int(int)>& fill) {
+  int error = fill(fd);
+  // Linux releases the descriptor even when close is interrupted; only a real failure counts.
+  if (close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
+  return error;
+}
+
+void WriteSpecial(const std::string& path, const std::function<int(int)>& fill,
+                  const Interrupt& interrupt) {
   int fd = -1;
   for (;;) {
     fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
@@ -51,19 +60,40 @@ void WriteSpecial(const std::string& path, std::string_view bytes, const Interru
     if (errno != EINTR) Fail(errno);
     interrupt.Check();
   }
-  if (const int error = WriteAllAndClose(fd, bytes.data(), bytes.size()); error != 0) {
-    Fail(error);
-  }
+  if (const int error = FillAndClose(fd, fill); error != 0) Fail(error);
 }
 
 }  // namespace
 
+int WriteAll(int fd, std::string_view bytes) {
+  const char* at = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = write(fd, at, left);
+    if (n > 0) {
+      at += n;
+      left -= static_cast<std::size_t>(n);
+    } else if (n == 0) {
+      return ENOSPC;
+    } else if (errno != EINTR) {
+      return errno;
+    }
+  }
+  return 0;
+}
+
 void WriteWholeFile(const std::string& path, std::string_view bytes, Interrupt interrupt) {
+  WriteWholeFile(
+      path, [bytes](int fd) { return WriteAll(fd, bytes); }, interrupt);
+}
+
+void WriteWholeFile(const std::string& path, const std::function<int(int fd)>& fill,
+                    Interrupt interrupt) {
   const std::string target = FollowLinks(path);
   struct stat old {};
   const bool exists = stat(target.c_str(), &old) == 0;
   if (exists && !S_ISREG(old.st_mode) && !S_ISDIR(old.st_mode)) {
-    WriteSpecial(target, bytes, interrupt);
+    WriteSpecial(target, fill, interrupt);
     return;
   }
   const std::string dir = DirectoryOf(target), name = BaseOf(target);
@@ -72,7 +102,7 @@ void WriteWholeFile(const std::string& path, std::string_view bytes, Interrupt i
   if (fd < 0) Fail(errno);
   int error = 0;
   if (exists && S_ISREG(old.st_mode) && fchmod(fd, old.st_mode & 07777) != 0) error = errno;
-  const int written = WriteAllAndClose(fd, bytes.data(), bytes.size());
+  const int written = FillAndClose(fd, fill);
   if (error == 0) error = written;
   if (error == 0) error = beside.MoveOut(name, name);
   if (error != 0) Fail(error);

@@ -259,6 +259,9 @@ void ClockedPlatform::RunTo(std::int64_t t, bool wakeOnKey) {
   for (;;) {
     const std::int64_t now = Now();
     if (now >= t) break;
+    // A refresh at this very moment not shown yet (the first one, or the one where the
+    // clock starts again) is on the display at once, not after the sleep.
+    ShowRefreshesUpTo(NextRefreshAfter(now) - 1);
     std::int64_t next = std::min(t, RefreshTimeNs(NextRefreshAfter(now)));
     const ScriptedKey* key = polls_.Next();
     const bool pinnedNext = key != nullptr && (key->Exact() || key->Close);
