@@ -35,8 +35,8 @@ add_library(frantbrowser STATIC src/platform/BrowserPlatform.cpp src/platform/Pa
 target_link_libraries(frantbrowser PUBLIC frantplatform frantoutput)
 
 # The program for Node: the command line as on Linux, files through Node's own.
-add_library(frantapp STATIC src/app/Options.cpp src/app/OutputPaths.cpp src/app/Run.cpp
-            src/app/Benchmark.cpp src/app/CheckLog.cpp src/app/FrameLogReader.cpp)
+add_library(frantapp STATIC src/app/Options.cpp src/app/OptionChecks.cpp src/app/OutputPaths.cpp
+            src/app/Run.cpp src/app/Benchmark.cpp src/app/CheckLog.cpp src/app/FrameLogReader.cpp)
 target_link_libraries(frantapp PUBLIC frantdemo frantoutput frantplatform frantcli11)
 target_compile_definitions(frantapp PUBLIC FRANT_VERSION="${PROJECT_VERSION}" FRANT_HEADLESS_ONLY)
 add_executable(frant src/app/main.cpp)
@@ -48,7 +48,8 @@ set_property(TARGET frant APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_LIST_DIR}
 
 # The page: one static folder, web/ in the build tree.
 set(FRANT_PAGE_DIR ${CMAKE_BINARY_DIR}/web)
-add_executable(frant_page src/app/PageMain.cpp src/app/PageOptions.cpp src/app/Benchmark.cpp)
+add_executable(frant_page src/app/PageMain.cpp src/app/PageOptions.cpp src/app/OptionChecks.cpp
+               src/app/Benchmark.cpp)
 target_link_libraries(frant_page PRIVATE frantdemo frantbrowser)
 set_target_properties(frant_page PROPERTIES OUTPUT_NAME frant RUNTIME_OUTPUT_DIRECTORY
                                                               ${FRANT_PAGE_DIR})

@@ -2,7 +2,9 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "app/Options.h"
 #include "app/PageOptions.h"
 
 namespace {
@@ -33,11 +35,12 @@ TEST(PageOptions, TheAddressGivesTheOptions) {
       {"?loop", {}, {}, {}, {}, 0, false, true},
       {"?loop=0&seed=1", 1u, {}, {}, {}, 0, false, false},
       {"?keys=2%3Aspace%2C20:a", {}, {}, {}, "2:space,20:a", 0, false},
-      // The last of a name given twice; empty items and names the page does not know (what
-      // links gather on their way) are left alone.
-      {"?seed=1&seed=2", 2u, {}, {}, {}, 0, false},
+      // Empty items and what sites add to links on their way are left alone; a flag may
+      // come again, as on the command line.
       {"?&&seed=3&", 3u, {}, {}, {}, 0, false},
-      {"?utm_source=x&fbclid=y&seed=4", 4u, {}, {}, {}, 0, false},
+      {"?loop&loop=1", {}, {}, {}, {}, 0, false, true},
+      {"?from=spiral&to=spiral", {}, "spiral", "spiral", {}, 0, false},
+      {"?utm_source=x&fbclid=y&seed=4&gclid=z&utm_source=w", 4u, {}, {}, {}, 0, false},
       {"?s%65ed=5", 5u, {}, {}, {}, 0, false},  // the name decoded, too
   };
   for (const Case& c : cases) {
@@ -53,40 +56,135 @@ TEST(PageOptions, TheAddressGivesTheOptions) {
   }
 }
 
-// Anyone can write an address: a bad value is refused with a line that names it, quoted on
-// one line, and nothing plays.
-TEST(PageOptions, BadValuesAreRefusedByName) {
+// Anyone can write an address: what the command line refuses, the page refuses for the
+// same reason, with a line that names the option as the address does, quoted on one
+// line, and nothing plays.
+TEST(PageOptions, RefusesWhatTheCommandLineRefuses) {
+  const std::string scenes =
+      "announcement, production, rotozoom, curvetext, ribbons, spiral, sphere, tubes, morph, "
+      "credits";
   struct Case {
     std::string_view Query;
-    std::string_view Says;
+    std::string Says;                    // the page's whole line
+    std::vector<std::string> Arguments;  // the same on the command line
+    std::string NativeSays;              // its line, after "frant: "
   };
   const Case cases[] = {
-      {"?seed=", "seed=\"\": a whole number 0..4294967295 is needed"},
-      {"?seed=4294967296", "seed=\"4294967296\""},
-      {"?seed=-1", "seed=\"-1\""},
-      {"?seed=%2B1", "seed=\"+1\""},
-      {"?seed=1x", "seed=\"1x\""},
-      {"?seed=0x10", "seed=\"0x10\""},
-      {"?seed=1%20", "seed=\"1 \""},
-      {"?from=nowhere", "from=\"nowhere\": no such scene; the scenes are announcement, "},
-      {"?to=Sphere", "to=\"Sphere\""},
-      {"?from=", "from=\"\""},
-      {"?scene=%0Aspiral", "scene=\"\\nspiral\""},
-      {"?scale=0", "scale=\"0\": a whole number 1..16 is needed"},
-      {"?scale=17", "scale=\"17\""},
-      {"?scale=2.5", "scale=\"2.5\""},
-      {"?benchmark=yes", "benchmark=\"yes\": 1 or 0"},
-      {"?loop=2", "loop=\"2\": 1 or 0"},
-      {"?keys=2:nokey", "keys=\"2:nokey\": bad key script item"},
-      {"?seed=%", "\"seed=%\": a broken %-escape"},
-      {"?seed=%4", "\"seed=%4\": a broken %-escape"},
-      {"?seed=%zz", "\"seed=%zz\": a broken %-escape"},
+      {"?seed=",
+       "seed: a number is needed; give a whole number from 0 to 4294967295",
+       {"--seed="},
+       "--seed N: the value is missing"},
+      {"?seed=4294967296",
+       "seed: \"4294967296\" is out of range; give a whole number from 0 to 4294967295",
+       {"--seed", "4294967296"},
+       "--seed: \"4294967296\" is out of range; give a whole number from 0 to 4294967295"},
+      {"?seed=-1",
+       "seed: \"-1\" is out of range; give a whole number from 0 to 4294967295",
+       {"--seed=-1"},
+       "--seed: \"-1\" is out of range; give a whole number from 0 to 4294967295"},
+      {"?seed=%2B1",
+       "seed: \"+1\" is not a number; give a whole number from 0 to 4294967295",
+       {"--seed", "+1"},
+       "--seed: \"+1\" is not a number; give a whole number from 0 to 4294967295"},
+      {"?seed=0x10",
+       "seed: \"0x10\" is not a number; give a whole number from 0 to 4294967295",
+       {"--seed", "0x10"},
+       "--seed: \"0x10\" is not a number; give a whole number from 0 to 4294967295"},
+      {"?seed=1%20",
+       "seed: \"1 \" is not a number; give a whole number from 0 to 4294967295",
+       {"--seed", "1 "},
+       "--seed: \"1 \" is not a number; give a whole number from 0 to 4294967295"},
+      {"?seed=1&seed=2",
+       "seed: given 2 times; give it once",
+       {"--seed", "1", "--seed", "2"},
+       "--seed: given 2 times; give it once"},
+      {"?to=tubes&seed=1&to=tubes&to=morph",
+       "to: given 3 times; give it once",
+       {"--to", "tubes", "--to", "tubes", "--to", "morph"},
+       "--to: given 3 times; give it once"},
+      {"?from=nowhere",
+       "from: no scene \"nowhere\"; the scenes are " + scenes,
+       {"--from", "nowhere"},
+       "--from: no scene \"nowhere\"; the scenes are " + scenes},
+      {"?to=Sphere",
+       "to: no scene \"Sphere\"; the scenes are " + scenes,
+       {"--to", "Sphere"},
+       "--to: no scene \"Sphere\"; the scenes are " + scenes},
+      {"?scene=%0Aspiral",
+       "scene: no scene \"\\nspiral\"; the scenes are " + scenes,
+       {"--scene", "\nspiral"},
+       "--scene: no scene \"\\nspiral\"; the scenes are " + scenes},
+      {"?from=credits&to=announcement",
+       "from=credits comes after to=announcement; the scenes play in the order " + scenes,
+       {"--from", "credits", "--to", "announcement"},
+       "--from credits comes after --to announcement; the scenes play in the order " + scenes},
+      {"?to=ribbons&scene=tubes",
+       "scene=tubes comes after to=ribbons; the scenes play in the order " + scenes,
+       {"--to", "ribbons", "--scene", "tubes"},
+       "--from tubes comes after --to ribbons; the scenes play in the order " + scenes},
+      {"?scene=spiral&from=morph",
+       "scene=spiral and from=morph: scene is the other name of from; give one",
+       {"--scene", "spiral", "--from", "morph"},
+       "--from excludes --scene"},
+      {"?scale=0",
+       "scale: \"0\" is out of range; give a whole number from 1 to 16",
+       {"--scale", "0"},
+       "--scale: \"0\" is out of range; give a whole number from 1 to 16"},
+      {"?scale=2.5",
+       "scale: \"2.5\" is not a number; give a whole number from 1 to 16",
+       {"--scale", "2.5"},
+       "--scale: \"2.5\" is not a number; give a whole number from 1 to 16"},
+      {"?keys=", "keys: a key script is needed", {"--keys", ""}, "--keys: a key script is needed"},
+      {"?keys=2:nokey",
+       "keys: bad key script item \"2:nokey\": no key named \"nokey\"; a key is "
+       "one character or one of: space, enter, esc, tab, backspace, up, down, left, right, home, "
+       "end, pageup, pagedown, insert, delete, f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12, "
+       "comma, or close to leave at once",
+       {"--keys", "2:nokey"},
+       ""},
+      {"?foo=bar",
+       "foo: no such option; the page's are seed, from (or scene), to, keys, scale, "
+       "loop and benchmark",
+       {"--foo", "bar"},
+       "The following arguments were not expected: bar --foo"},
+      {"?sede=1&seed=1",
+       "sede: no such option; the page's are seed, from (or scene), to, keys, "
+       "scale, loop and benchmark",
+       {"--sede", "1"},
+       ""},
+      // Recording and fonts are the native program's.
+      {"?record=x.mp4",
+       "record: no such option; the page's are seed, from (or scene), to, keys, "
+       "scale, loop and benchmark",
+       {},
+       ""},
+      {"?%1B=1",
+       "\\x1b: no such option; the page's are seed, from (or scene), to, keys, scale, "
+       "loop and benchmark",
+       {},
+       ""},
+      {"?benchmark=yes",
+       "benchmark: \"yes\" is neither 1 nor 0; give benchmark, benchmark=1 or "
+       "benchmark=0",
+       {},
+       ""},
+      {"?loop=2", "loop: \"2\" is neither 1 nor 0; give loop, loop=1 or loop=0", {}, ""},
+      {"?seed=%", "\"seed=%\": a broken %-escape in the address", {}, ""},
+      {"?seed=%4", "\"seed=%4\": a broken %-escape in the address", {}, ""},
+      {"?seed=%zz", "\"seed=%zz\": a broken %-escape in the address", {}, ""},
   };
   for (const Case& c : cases) {
     const PageOptionsResult r = ParsePageQuery(c.Query);
     EXPECT_FALSE(r.Ok) << c.Query;
-    EXPECT_NE(r.Error.find(c.Says), std::string::npos) << c.Query << " gave: " << r.Error;
-    EXPECT_EQ(r.Error.find('\n'), std::string::npos) << c.Query;
+    EXPECT_EQ(r.Error, c.Says) << c.Query;
+    if (c.Arguments.empty()) continue;
+    std::vector<const char*> argv{"frant"};
+    for (const std::string& a : c.Arguments) argv.push_back(a.c_str());
+    const ParseResult native = ParseOptions(static_cast<int>(argv.size()), argv.data(), "frant");
+    EXPECT_EQ(native.ExitCode, 2) << c.Query;
+    if (!c.NativeSays.empty()) {
+      EXPECT_EQ(native.Error, "frant: " + c.NativeSays) << c.Query;
+    }
   }
 }
 

@@ -2,16 +2,15 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <cctype>
 #include <initializer_list>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "app/OptionChecks.h"
 #include "core/OneLine.h"
 #include "platform/KeyScript.h"
-#include "scenes/Sequence.h"
 
 namespace {
 
@@ -49,33 +48,8 @@ bool InHelp(const CLI::Option& option) {
   return true;
 }
 
-std::string Quoted(const std::string& text) {
-  return "\"" + OneLine(text) + "\"";
-}
-
-std::string SceneNames(const char* separator) {
-  std::string names;
-  for (const SceneSlot& slot : SceneOrder())
-    names += (names.empty() ? "" : separator) + std::string(slot.Name);
-  return names;
-}
-
-int SceneIndex(const std::string& name) {
-  const auto& order = SceneOrder();
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    if (order[i].Name == name) return static_cast<int>(i);
-  }
-  return -1;
-}
-
 CLI::Validator SceneName() {
-  return CLI::Validator(
-      [](std::string& name) {
-        return IsSceneName(name)
-                   ? std::string()
-                   : "no scene " + Quoted(name) + "; the scenes are " + SceneNames(", ");
-      },
-      "");
+  return CLI::Validator([](std::string& name) { return SceneNameProblem(name); }, "");
 }
 
 // An empty value is most often an unset shell variable; it must not quietly mean the
@@ -86,40 +60,15 @@ CLI::Validator NotEmpty(const char* what) {
 }
 
 CLI::Validator KeyScript() {
-  return CLI::Validator(
-      [](std::string& script) {
-        const KeyScriptResult keys = ParseKeyScript(script);
-        return keys.Ok ? std::string() : keys.Error;
-      },
-      "");
+  return CLI::Validator([](std::string& script) { return KeyScriptProblem(script); }, "");
 }
 
-// Decimal only, whatever the leading zeros: "010" is ten, "0x10" is no number, as a
-// person reads them (the parser's own conversion would take both as C literals).
+// The parser's own conversion would take "010" and "0x10" as C literals.
 std::uint64_t Decimal(const std::string& option, const std::string& text, std::uint64_t min,
                       std::uint64_t max) {
-  const std::string range =
-      "give a whole number from " + std::to_string(min) + " to " + std::to_string(max);
-  const auto isDigit = [](unsigned char c) { return std::isdigit(c) != 0; };
-  if (text.empty()) throw CLI::ValidationError(option, "a number is needed; " + range);
-  const bool negative = text.size() > 1 && text[0] == '-';
-  const std::string digits = negative ? text.substr(1) : text;
-  if (!std::all_of(digits.begin(), digits.end(), isDigit)) {
-    throw CLI::ValidationError(option, Quoted(text) + " is not a number; " + range);
-  }
-  std::uint64_t value = 0;
-  bool tooBig = false;
-  for (const char c : digits) {
-    value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    if (value > max) {
-      tooBig = true;
-      break;
-    }
-  }
-  if (tooBig || value < min || (negative && value != 0)) {
-    throw CLI::ValidationError(option, Quoted(text) + " is out of range; " + range);
-  }
-  return value;
+  const DecimalValue number = ReadDecimal(text, min, max);
+  if (!number.Problem.empty()) throw CLI::ValidationError(option, number.Problem);
+  return number.Value;
 }
 
 void AddPlaying(CLI::App& app, Options& o) {
@@ -145,7 +94,6 @@ void AddPlaying(CLI::App& app, Options& o) {
                  "items, commas between (2:space,9.5:esc; +N: the poll after N at that "
                  "time; close: leave), or none")
       ->type_name("SCRIPT")
-      ->check(NotEmpty("a key script"))
       ->check(KeyScript())
       ->group(kPlaying);
   app.add_option_function<std::string>(
@@ -334,8 +282,7 @@ std::string UsageError(const CLI::ParseError& e) {
   }
   const std::size_t many = what.find(atMost);
   if (many != std::string::npos) {
-    return what.substr(0, many) + ": given " + what.substr(many + atMost.size()) +
-           " times; give it once";
+    return what.substr(0, many) + ": " + GivenTimesProblem(what.substr(many + atMost.size()));
   }
   return what;
 }
@@ -344,9 +291,9 @@ std::string UsageError(const CLI::ParseError& e) {
 std::string CheckTogether(Options& o) {
   if (o.BenchmarkJson) o.Benchmark = true;
   if (o.Benchmark || o.CheckLog) o.Headless = true;
-  if (o.From && o.To && SceneIndex(*o.From) > SceneIndex(*o.To)) {
-    return "--from " + *o.From + " comes after --to " + *o.To + "; the scenes play in the order " +
-           SceneNames(", ");
+  if (o.From && o.To) {
+    std::string order = SceneOrderProblem(*o.From, *o.To, "--from " + *o.From, "--to " + *o.To);
+    if (!order.empty()) return order;
   }
   if (o.Keys && o.Headless && !o.From && ParseKeyScript(*o.Keys).Keys.empty()) {
     return "--keys " + OneLine(*o.Keys) +

@@ -1,12 +1,13 @@
 #include "app/PageOptions.h"
 
-#include <charconv>
+#include <array>
 #include <utility>
+#include <vector>
 
+#include "app/OptionChecks.h"
 #include "core/OneLine.h"
 #include "output/FrameLog.h"
 #include "platform/KeyScript.h"
-#include "scenes/Sequence.h"
 
 namespace {
 
@@ -37,48 +38,90 @@ std::optional<std::string> Decode(std::string_view text) {
   return out;
 }
 
-std::string SceneNames() {
-  std::string names;
-  for (const SceneSlot& slot : SceneOrder())
-    names += (names.empty() ? "" : ", ") + std::string(slot.Name);
-  return names;
+struct Item {
+  std::string Name, Value;
+};
+
+// The options that take a value, each once at most; the flags may come again, as on the
+// command line.
+constexpr std::array<std::string_view, 6> kValued = {"seed", "from", "scene",
+                                                     "to",   "keys", "scale"};
+constexpr std::array<std::string_view, 2> kFlags = {"loop", "benchmark"};
+
+bool Among(std::string_view name, const auto& names) {
+  for (std::string_view n : names) {
+    if (n == name) return true;
+  }
+  return false;
 }
 
-// The whole text as a number in range, digits only.
-template <typename T>
-std::optional<T> WholeNumber(const std::string& text, T low, T high) {
-  T value{};
-  const char* end = text.data() + text.size();
-  auto [at, error] = std::from_chars(text.data(), end, value);
-  if (error != std::errc() || at != end || value < low || value > high) return std::nullopt;
-  return value;
+// What sites and mail add to a link on its way, which nobody who shares one wrote.
+bool AddedOnTheWay(std::string_view name) {
+  return name.starts_with("utm_") || name == "fbclid" || name == "gclid" || name == "msclkid";
 }
 
-// Checks one option; an empty string when it is good.
-std::string Take(std::string_view name, const std::string& value, PageOptions& o) {
-  std::string quoted(1, '"');
-  quoted.append(OneLine(value)).push_back('"');
+std::string Spelt(const Item& item) {
+  return item.Name + "=" + item.Value;
+}
+
+// Checks one option's value; an empty string when it is good.
+std::string Take(const Item& item, PageOptions& o) {
+  const std::string& name = item.Name;
+  const std::string& value = item.Value;
+  std::string problem;
   if (name == "seed") {
-    o.Seed = WholeNumber<std::uint32_t>(value, 0, 4294967295u);
-    if (!o.Seed) return "seed=" + quoted + ": a whole number 0..4294967295 is needed";
+    const DecimalValue seed = ReadDecimal(value, 0, 4294967295u);
+    problem = seed.Problem;
+    o.Seed = static_cast<std::uint32_t>(seed.Value);
   } else if (name == "from" || name == "scene" || name == "to") {
-    if (!IsSceneName(value)) {
-      return std::string(name) + "=" + quoted + ": no such scene; the scenes are " + SceneNames();
-    }
+    problem = SceneNameProblem(value);
     (name == "to" ? o.To : o.From) = value;
   } else if (name == "scale") {
-    std::optional<int> scale = WholeNumber<int>(value, 1, 16);
-    if (!scale) return "scale=" + quoted + ": a whole number 1..16 is needed";
-    o.Scale = *scale;
+    const DecimalValue scale = ReadDecimal(value, 1, 16);
+    problem = scale.Problem;
+    o.Scale = static_cast<int>(scale.Value);
   } else if (name == "keys") {
-    KeyScriptResult keys = ParseKeyScript(value);
-    if (!keys.Ok) return "keys=" + quoted + ": " + keys.Error;
+    problem = KeyScriptProblem(value);
     o.Keys = value;
-  } else if (name == "benchmark" || name == "loop") {
-    if (!value.empty() && value != "1" && value != "0") {
-      return std::string(name) + "=" + quoted + ": 1 or 0";
-    }
+  } else if (value.empty() || value == "1" || value == "0") {
     (name == "loop" ? o.Loop : o.Benchmark) = value != "0";
+  } else {
+    problem =
+        Quoted(value) + " is neither 1 nor 0; give " + name + ", " + name + "=1 or " + name + "=0";
+  }
+  return problem.empty() ? problem : name + ": " + problem;
+}
+
+// The address's options, as the command line would refuse them: a name the page does not
+// know, an option that takes a value given twice, --scene beside --from, a bad value, and
+// scenes out of order.
+std::string Check(const std::vector<Item>& items, PageOptions& o) {
+  const Item* fromItem = nullptr;
+  const Item* toItem = nullptr;
+  for (const Item& item : items) {
+    if (!Among(item.Name, kValued) && !Among(item.Name, kFlags)) {
+      return OneLine(item.Name) +
+             ": no such option; the page's are seed, from (or scene), to, "
+             "keys, scale, loop and benchmark";
+    }
+    if (Among(item.Name, kValued)) {
+      std::size_t times = 0;
+      for (const Item& other : items) times += other.Name == item.Name ? 1 : 0;
+      if (times > 1) return item.Name + ": " + GivenTimesProblem(std::to_string(times));
+    }
+    if (item.Name == "from" || item.Name == "scene") {
+      if (fromItem) {
+        return OneLine(Spelt(*fromItem)) + " and " + OneLine(Spelt(item)) +
+               ": scene is the other name of from; give one";
+      }
+      fromItem = &item;
+    }
+    if (item.Name == "to") toItem = &item;
+    std::string problem = Take(item, o);
+    if (!problem.empty()) return problem;
+  }
+  if (o.From && o.To) {
+    return SceneOrderProblem(*o.From, *o.To, OneLine(Spelt(*fromItem)), OneLine(Spelt(*toItem)));
   }
   return {};
 }
@@ -88,6 +131,7 @@ std::string Take(std::string_view name, const std::string& value, PageOptions& o
 PageOptionsResult ParsePageQuery(std::string_view query) {
   PageOptionsResult result;
   if (!query.empty() && query[0] == '?') query.remove_prefix(1);
+  std::vector<Item> items;
   while (!query.empty()) {
     const std::size_t amp = query.find('&');
     const std::string_view item = query.substr(0, amp);
@@ -103,10 +147,10 @@ PageOptionsResult ParsePageQuery(std::string_view query) {
           .append("\": a broken %-escape in the address");
       return result;
     }
-    result.Error = Take(*name, *value, result.Opts);
-    if (!result.Error.empty()) return result;
+    if (!AddedOnTheWay(*name)) items.push_back({std::move(*name), std::move(*value)});
   }
-  result.Ok = true;
+  result.Error = Check(items, result.Opts);
+  result.Ok = result.Error.empty();
   return result;
 }
 

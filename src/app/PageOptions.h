@@ -1,7 +1,9 @@
 #pragma once
 // The page's options, read from its address (?seed=1&from=sphere&scale=3): the address is
-// anyone's to write, so every value is checked as the command line checks it, and a bad
-// one is refused with a one-line reason. Unknown names are left alone (links gather them).
+// anyone's to write, so it is checked as the command line is, by the same checks
+// (app/OptionChecks.h), and what the command line would refuse is refused with a one-line
+// reason: a bad value, an unknown name, a value given twice, scenes out of order. Only
+// what sites add to a link on its way (utm_*, fbclid, gclid, msclkid) is left alone.
 
 #include <cstdint>
 #include <optional>

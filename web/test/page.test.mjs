@@ -400,12 +400,28 @@ describe('the page', () => {
       await assertCrisp(page, shot, join(shots, 'scale2.png'));
     }));
 
-  test('refuses a bad address with a line that names it', () =>
-    withPage('?seed=12x&from=rotozoom', {}, async (page) => {
-      await until(page, () => typeof frantTestHook.ended === 'string');
-      const text = await page.$eval('#problem-text', (e) => e.textContent);
-      assert.match(text, /^seed="12x": a whole number 0\.\.4294967295 is needed$/);
-      assert.ok(await page.$eval('#problem', (e) => !e.hidden));
-      assert.equal(await page.evaluate(() => frantTestHook.refresh), -1);
+  // What the command line refuses, by the same checks compiled into the page.
+  test('refuses a bad address with the command line\'s line, naming the option as the address does', () =>
+    withPage('', {}, async (page) => {
+      const scenes = 'announcement, production, rotozoom, curvetext, ribbons, spiral, sphere, tubes, ' +
+        'morph, credits';
+      const unknown = ': no such option; the page\'s are seed, from (or scene), to, keys, scale, loop ' +
+        'and benchmark';
+      const cases = [
+        ['?seed=12x&from=rotozoom', 'seed: "12x" is not a number; give a whole number from 0 to 4294967295'],
+        ['?from=credits&to=announcement',
+          `from=credits comes after to=announcement; the scenes play in the order ${scenes}`],
+        ['?scene=spiral&from=morph', 'scene=spiral and from=morph: scene is the other name of from; give one'],
+        ['?seed=1&seed=2', 'seed: given 2 times; give it once'],
+        ['?foo=bar', 'foo' + unknown],
+        ['?sede=1', 'sede' + unknown],
+      ];
+      for (const [query, says] of cases) {
+        await page.goto(origin + query);
+        await until(page, () => typeof frantTestHook.ended === 'string');
+        assert.equal(await page.$eval('#problem-text', (e) => e.textContent), says, query);
+        assert.ok(await page.$eval('#problem', (e) => !e.hidden));
+        assert.equal(await page.evaluate(() => frantTestHook.refresh), -1, `${query}: something played`);
+      }
     }));
 });
