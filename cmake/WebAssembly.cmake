@@ -60,7 +60,7 @@ set_target_properties(frant_page PROPERTIES OUTPUT_NAME frant RUNTIME_OUTPUT_DIR
 # never wait, and left plain they are a few KB smaller each.
 set(FRANT_PAGE_NEVER_WAITS ParsePageQuery ReadDecimal SceneNameProblem KeyScriptProblem
     SceneOrderProblem ParseKeyScript KeyScriptText KeyScriptItem FrameLogHeader PageReplayOptions
-    BenchmarkTable BenchmarkJson)
+    BenchmarkJson)
 list(TRANSFORM FRANT_PAGE_NEVER_WAITS APPEND "*")
 list(JOIN FRANT_PAGE_NEVER_WAITS "','" never_waits)
 target_link_options(frant_page PRIVATE -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536

@@ -37,7 +37,6 @@ TEST(PageKeys, DomKeysGiveThePcCharactersOfTheWindow) {
       {"Escape", 0, false, Char(27)},
       {"Escape", 0, true, Char(27)},
       {"Backspace", 0, false, Char(8)},
-      {"Tab", 0, false, Char(9)},
       {"ArrowUp", 0, false, Ext(72)},
       {"ArrowDown", 0, false, Ext(80)},
       {"ArrowLeft", 0, false, Ext(75)},
@@ -58,8 +57,10 @@ TEST(PageKeys, DomKeysGiveThePcCharactersOfTheWindow) {
       {"PageDown", 0, true, kNothing},
       {"PageUp", 0, false, kBack},
       {"PageUp", kPageAlt, false, kBack},
-      // The browser's: developer tools and shortcuts.
+      // The browser's: developer tools, shortcuts, and Tab (with Shift too), which moves the
+      // focus among the page's controls.
       {"F12", 0, false, kNothing},
+      {"Tab", 0, false, kNothing},
       {"r", kPageCtrl, false, kNothing},
       {"c", kPageMeta, false, kNothing},
       {"Escape", kPageCtrl, false, kNothing},

@@ -29,8 +29,8 @@
   const EVENT_RELEASE = 5;
 
   // Keys whose browser action matters more than the demo's seeing them: reload, the
-  // developer tools, moving the focus.
-  const BROWSER_KEYS = new Set(['F5', 'F12', 'Tab']);
+  // developer tools.
+  const BROWSER_KEYS = new Set(['F5', 'F12']);
 
   const $ = (id) => document.getElementById(id);
 
@@ -47,6 +47,10 @@
       this.listen();
       this.layout();
       new ResizeObserver(() => this.layout()).observe(this.stage);
+      // Moved to a screen of another density, the stage may keep its size in CSS pixels.
+      const watchRatio = () => matchMedia(`(resolution: ${window.devicePixelRatio}dppx)`)
+        .addEventListener('change', () => { this.layout(); watchRatio(); }, { once: true });
+      watchRatio();
     }
 
     // One play: a fresh instance of the module, so that the demo starts from zero.
@@ -58,6 +62,7 @@
       this.playing = true;
       this.picture = null;
       this.drawQueued = false;
+      this.benchmark = null;
       this.stats = {
         shown: 0, dropped: 0, first: -1, last: -1, firstMs: 0, lastMs: 0,
         lateSum: 0, lateMax: 0, busyMs: 0, heldMs: 0, heldSince: 0, heldAtLast: 0,
@@ -136,7 +141,8 @@
     }
 
     key(e) {
-      if (!this.playing || e.isComposing) return;
+      // Tab and Shift+Tab move the focus among the page's controls, and only that.
+      if (!this.playing || e.isComposing || e.key === 'Tab') return;
       // A focused control takes its own keys.
       const target = e.target;
       if (target instanceof HTMLElement && target.closest('button, a, summary, details') &&
@@ -295,7 +301,7 @@
     ended(code, replay) {
       this.finish();
       $('end-text').textContent = 'The demo is over.';
-      $('figures').textContent = this.figures();
+      $('figures').textContent = this.benchmark ? this.fastFigures() : this.figures();
       this.offerReplay(replay);
       $('end').hidden = false;
       $('live').textContent = 'The demo is over.';
@@ -310,10 +316,41 @@
       if (this.hook) this.hook.ended = 'error: ' + message;
     }
 
-    report(table, json) {
-      $('report').textContent = table;
-      $('report').hidden = false;
-      if (this.hook) this.hook.report = JSON.parse(json);
+    // The fast mode's report, a row a scene: the figures that mean something when it plays
+    // as fast as it computes. Its time includes the browser's turns, so a single refresh's
+    // worst is the browser's as much as the demo's, and is left out.
+    report(json) {
+      const report = JSON.parse(json);
+      this.benchmark = report;
+      const table = $('report');
+      table.replaceChildren();
+      table.createCaption().textContent = 'As fast as it computes: each scene\'s time against ' +
+        'its display time, and each refresh on average against the 1/70 s the display gives ' +
+        `it; at most ${report.peak_rss_mb.toFixed(1)} MB of memory.`;
+      const cell = (row, text, header) => {
+        const c = document.createElement(header ? 'th' : 'td');
+        if (header) c.scope = header;
+        c.textContent = text;
+        row.append(c);
+      };
+      const head = table.createTHead().insertRow();
+      for (const title of ['scene', 'refreshes', 'display (s)', 'computed in (s)',
+        'per refresh (%)', '\u00d7 real time']) {
+        cell(head, title, 'col');
+      }
+      const body = table.createTBody();
+      for (const scene of report.scenes) {
+        const row = body.insertRow();
+        if (scene.scene === 'total') row.className = 'total';
+        cell(row, scene.scene, 'row');
+        cell(row, String(scene.refreshes));
+        cell(row, scene.display_s.toFixed(2));
+        cell(row, scene.compute_s.toFixed(3));
+        cell(row, (100 * scene.mean_frame).toFixed(1));
+        cell(row, scene.x_realtime.toFixed(1));
+      }
+      table.hidden = false;
+      if (this.hook) this.hook.report = report;
     }
 
     testHook() {
@@ -370,6 +407,14 @@
         `${(s.lateSum / s.shown).toFixed(2)} ms after their time, at most ${s.lateMax.toFixed(2)} ms.`;
     }
 
+    // As fast as it computes, nothing is late or dropped: only the speed means something.
+    fastFigures() {
+      const total = this.benchmark.scenes.find((s) => s.scene === 'total');
+      return `${total.refreshes} refreshes computed in ${total.compute_s.toFixed(2)} s for ` +
+        `${total.display_s.toFixed(2)} s of display time: ${total.x_realtime.toFixed(1)} times ` +
+        'as fast as real time.';
+    }
+
     snapshot() {
       const p = this.picture;
       if (!p) return null;
@@ -377,22 +422,37 @@
     }
 
     // The largest 4:3 box that fits the stage, on whole device pixels, so that the
-    // nearest-neighbour scaling blends nothing at its edges.
+    // nearest-neighbour scaling blends nothing at its edges. The browser keeps lengths in
+    // 1/64ths of a CSS pixel: at a fractional ratio (1.5, 2.625) only some numbers of device
+    // pixels are such a length exactly, so every size and offset is a multiple of the
+    // smallest of them.
     layout() {
       const ratio = window.devicePixelRatio || 1;
+      const step = exactStep(ratio);
       const box = this.stage.getBoundingClientRect();
       const room = { width: Math.floor(box.width * ratio), height: Math.floor(box.height * ratio) };
-      let width = Math.min(room.width, Math.floor(room.height * 4 / 3));
-      if (this.scaleLimit > 0) width = Math.min(width, Math.round(WIDTH * this.scaleLimit * ratio));
-      width = Math.max(Math.floor(width / 4) * 4, 4);
-      const height = width * 3 / 4;
+      let quarter = Math.min(Math.floor(room.width / 4), Math.floor(room.height / 3));
+      if (this.scaleLimit > 0) quarter = Math.min(quarter, Math.round(WIDTH * this.scaleLimit * ratio) / 4);
+      quarter = Math.max(Math.floor(quarter / step) * step, step);
+      const [width, height] = [4 * quarter, 3 * quarter];
+      const offset = (free) => Math.max(Math.floor(free / 2 / step) * step, 0) / ratio;
       Object.assign(this.canvas.style, {
         width: `${width / ratio}px`,
         height: `${height / ratio}px`,
-        left: `${Math.floor((room.width - width) / 2) / ratio}px`,
-        top: `${Math.floor((room.height - height) / 2) / ratio}px`,
+        left: `${offset(room.width - width)}px`,
+        top: `${offset(room.height - height)}px`,
       });
     }
+  }
+
+  // The fewest device pixels that are a whole number of 1/64ths of a CSS pixel; 1 where
+  // none up to 64 is (a ratio such as a zoom's 1.1 is not exactly one in binary).
+  function exactStep(ratio) {
+    for (let step = 1; step <= 64; ++step) {
+      const units = (step * 64) / ratio;
+      if (Math.abs(units - Math.round(units)) < 1e-3) return step;
+    }
+    return 1;
   }
 
   const page = new Page();

@@ -54,8 +54,7 @@ int Play(const PageOptions& o, PageReplay& replay) {
   if (bench) {
     bench->Finish();
     const long memoryKb = PageMemoryKb();
-    PageReport(BenchmarkTable(bench->Rows(), bench->Total(), memoryKb),
-               BenchmarkJson(bench->Rows(), bench->Total(), memoryKb));
+    PageReport(BenchmarkJson(bench->Rows(), bench->Total(), memoryKb));
   }
   return code;
 }

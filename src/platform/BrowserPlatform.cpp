@@ -50,8 +50,7 @@ EM_JS(void, JsEnded, (int code, double seed, const char* keys, const char* from,
                             from: UTF8ToString(from), to: UTF8ToString(to), loop: loop !== 0 });
 });
 EM_JS(void, JsError, (const char* message), { Module.page.error(UTF8ToString(message)); });
-EM_JS(void, JsReport, (const char* table, const char* json),
-      { Module.page.report(UTF8ToString(table), UTF8ToString(json)); });
+EM_JS(void, JsReport, (const char* json), { Module.page.report(UTF8ToString(json)); });
 EM_JS(void, JsScale, (int scale), { Module.page.scale(scale); });
 EM_JS(double, JsMemoryBytes, (), { return HEAP8.length; });
 EM_JS(int, JsTestHook, (), { return Module.page.testHook() ? 1 : 0; });
@@ -263,8 +262,8 @@ void PageError(std::string_view message) {
   JsError(std::string(message).c_str());
 }
 
-void PageReport(std::string_view table, std::string_view json) {
-  JsReport(std::string(table).c_str(), std::string(json).c_str());
+void PageReport(std::string_view json) {
+  JsReport(std::string(json).c_str());
 }
 
 void PageScale(int scale) {

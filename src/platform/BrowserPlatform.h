@@ -79,8 +79,8 @@ void PageEnded(int code, const PageReplay& replay);
 void PageLogHeader(const std::string& header);
 // Shows a one-line problem with the address instead of the demo.
 void PageError(std::string_view message);
-// Shows the fast mode's report, as a table and as JSON for the test hook.
-void PageReport(std::string_view table, std::string_view json);
+// Shows the fast mode's report, from its JSON (which the test hook reads too).
+void PageReport(std::string_view json);
 // The picture at most 320 x 240 times scale; 0: as large as the page allows.
 void PageScale(int scale);
 // The memory the demo's module holds.

@@ -10,12 +10,27 @@ struct NamedPageKey {
   std::string_view Pc;
 };
 constexpr NamedPageKey kNamedKeys[] = {
-    {"Enter", "enter"}, {"Escape", "esc"},     {"Tab", "tab"},        {"Backspace", "backspace"},
-    {"ArrowUp", "up"},  {"ArrowDown", "down"}, {"ArrowLeft", "left"}, {"ArrowRight", "right"},
-    {"Home", "home"},   {"End", "end"},        {"Insert", "insert"},  {"Delete", "delete"},
-    {"F1", "f1"},       {"F2", "f2"},          {"F3", "f3"},          {"F4", "f4"},
-    {"F5", "f5"},       {"F6", "f6"},          {"F7", "f7"},          {"F8", "f8"},
-    {"F9", "f9"},       {"F10", "f10"},
+    {"Enter", "enter"},
+    {"Escape", "esc"},
+    {"Backspace", "backspace"},
+    {"ArrowUp", "up"},
+    {"ArrowDown", "down"},
+    {"ArrowLeft", "left"},
+    {"ArrowRight", "right"},
+    {"Home", "home"},
+    {"End", "end"},
+    {"Insert", "insert"},
+    {"Delete", "delete"},
+    {"F1", "f1"},
+    {"F2", "f2"},
+    {"F3", "f3"},
+    {"F4", "f4"},
+    {"F5", "f5"},
+    {"F6", "f6"},
+    {"F7", "f7"},
+    {"F8", "f8"},
+    {"F9", "f9"},
+    {"F10", "f10"},
 };
 
 // A page key held down acts once.

@@ -7,7 +7,8 @@
 #include <string_view>
 
 // The page keeps full screen, Pause and the seeking keys (PageDown, PageUp) from the demo,
-// as the window does; F12 stays the browser's.
+// as the window does; F12 stays the browser's, and Tab, which moves the focus among the
+// page's controls.
 enum class PageKeyAction { None, Char, Extended, ToggleFullscreen, Pause, SeekForward, SeekBack };
 
 struct PageKey {

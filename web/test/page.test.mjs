@@ -94,8 +94,9 @@ after(async () => {
 
 // A fresh tab on the page, with the test hook in place before the page's script runs; the
 // page must report no script errors.
-async function withPage(query, hook, play) {
+async function withPage(query, hook, play, viewport = null) {
   const page = await browser.newPage();
+  if (viewport) await page.setViewport(viewport);
   const problems = [];
   page.on('pageerror', (e) => problems.push(e.message));
   page.on('console', (m) => { if (m.type() === 'error') problems.push(m.text()); });
@@ -182,15 +183,18 @@ function readPng(png) {
 
 // A screenshot of the page, where every pixel of the canvas is one of the colours of the
 // refresh shown: nothing blended, however far the picture is scaled.
+// At a fractional device pixel ratio, on whole device pixels all the same.
 async function assertCrisp(page, shot, file) {
   const box = await page.$eval('#screen', (c) => {
     const r = c.getBoundingClientRect();
-    return { x: r.x, y: r.y, width: r.width, height: r.height,
+    const ratio = window.devicePixelRatio;
+    return { x: r.x * ratio, y: r.y * ratio, width: r.width * ratio, height: r.height * ratio,
       rendering: getComputedStyle(c).imageRendering };
   });
   assert.equal(box.rendering, 'pixelated');
   assert.ok(Math.abs(box.width * 3 - box.height * 4) <= 4, `not 4:3: ${box.width} x ${box.height}`);
-  assert.ok([box.x, box.y, box.width, box.height].every(Number.isInteger), 'on whole pixels');
+  assert.ok([box.x, box.y, box.width, box.height].every(Number.isInteger),
+    `on whole device pixels: ${JSON.stringify(box)}`);
   const png = await page.screenshot();
   writeFileSync(file, png);
   const image = readPng(png);
@@ -282,6 +286,15 @@ describe('the page', () => {
       await assertCrisp(page, shot, join(shots, 'page.png'));
     }));
 
+  test('places the picture on whole device pixels at fractional ratios', async () => {
+    for (const [width, height, deviceScaleFactor] of [[1366, 768, 1.5], [1366, 768, 1.25],
+      [1280, 800, 1.75], [412, 915, 2.625]]) {
+      await withPage('?seed=1&from=spiral', { holdAt: [5000] }, async (page) =>
+        assertCrisp(page, await held(page), join(shots, `spiral-${width}x${height}@${deviceScaleFactor}.png`)),
+      { width, height, deviceScaleFactor });
+    }
+  });
+
   const runs = [['seed1.log', '?seed=1'], ['seed7.log', '?seed=7'],
     ['keyed.log', '?seed=3&keys=2:space,20:a,40:b,60:c,90:d,120:e']];
   for (const [log, query] of runs) {
@@ -297,6 +310,20 @@ describe('the page', () => {
           `real time, the worst frame ${(100 * total.worst_frame).toFixed(1)} % of a refresh`);
         assert.ok(total.x_realtime >= 20, `${total.x_realtime} x real time`);
         assert.ok(await page.$eval('#report', (e) => !e.hidden && e.textContent.includes('total')));
+        // Nothing is late or dropped as fast as it computes: only the speed is told.
+        assert.match(await page.$eval('#figures', (e) => e.textContent),
+          /^\d+ refreshes computed in [\d.]+ s for [\d.]+ s of display time: [\d.]+ times as fast as real time\.$/);
+        // The whole table in sight, on a laptop and on a phone.
+        for (const [width, height] of [[1280, 800], [390, 844]]) {
+          await page.setViewport({ width, height });
+          const fits = await page.$eval('#report', (table) => {
+            const right = Math.max(...[...table.querySelectorAll('th, td')]
+              .map((c) => c.getBoundingClientRect().right));
+            return { right, width: document.documentElement.clientWidth,
+              scrolls: table.parentElement.scrollWidth > table.parentElement.clientWidth };
+          });
+          assert.ok(fits.right <= fits.width && !fits.scrolls, `${width} x ${height}: ${JSON.stringify(fits)}`);
+        }
       }));
   }
 
@@ -330,6 +357,21 @@ describe('the page', () => {
       await until(page, () => frantTestHook.ended === null && frantTestHook.refresh >= 5);
       assert.ok(await page.$eval('#end', (e) => e.hidden));
       assert.equal((await page.evaluate(() => frantTestHook.log))[0], '# frant frame log: --seed 1\n');
+    }));
+
+  test('Tab and Shift+Tab move the focus and are no key of the demo', () =>
+    withPage('?seed=1', {}, async (page) => {
+      await until(page, () => frantTestHook.refresh >= 10);
+      await page.keyboard.press('Tab');
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'fullscreen');
+      await page.keyboard.down('Shift');
+      await page.keyboard.press('Tab');
+      await page.keyboard.up('Shift');
+      assert.notEqual(await page.evaluate(() => document.activeElement.id), 'fullscreen');
+      await page.keyboard.press('Escape');
+      await until(page, () => frantTestHook.ended === 0);
+      // The session the demo was given: Escape alone, at the title.
+      assert.match(await page.evaluate(() => frantTestHook.replay.query), /^seed=1&keys=[0-9.+]+:esc$/);
     }));
 
   test('seeks with PageDown and PageUp, as the window does', () =>
