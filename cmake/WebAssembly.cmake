@@ -67,7 +67,7 @@ target_link_options(frant_page PRIVATE -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
                     "-sASYNCIFY_REMOVE=['${never_waits}']" -sENVIRONMENT=web -sMODULARIZE=1
                     -sEXPORT_NAME=createFrant -sFILESYSTEM=0)
 set(FRANT_PAGE_FILES)
-foreach(file index.html page.js page.css)
+foreach(file index.html page.js touch.js page.css)
   add_custom_command(OUTPUT ${FRANT_PAGE_DIR}/${file}
                      COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/${file}
                              ${FRANT_PAGE_DIR}/${file}

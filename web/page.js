@@ -44,6 +44,13 @@
       this.wasm = null;  // the compiled module, kept for playing again
       this.channel = new MessageChannel();
       this.channel.port1.onmessage = () => this.resume();
+      this.paused = false;  // held by the Pause key (or a long press)
+      this.lastPointer = 'mouse';
+      // A touch screen's hint until it proves to be one; a phone's is from the start.
+      this.touchScreen = false;
+      const coarse = matchMedia('(pointer: coarse)');
+      if (coarse.matches) this.useTouch();
+      coarse.addEventListener('change', () => { if (coarse.matches) this.useTouch(); });
       this.listen();
       this.layout();
       new ResizeObserver(() => this.layout()).observe(this.stage);
@@ -117,17 +124,39 @@
       window.addEventListener('keydown', (e) => this.key(e));
       document.addEventListener('visibilitychange', () =>
         this.push({ type: document.hidden ? EVENT_HIDDEN : EVENT_VISIBLE }));
-      this.canvas.addEventListener('dblclick', () => this.toggleFullscreen());
-      // A tap is the key a touch screen does not have.
-      this.canvas.addEventListener('pointerup', (e) => {
-        if (e.pointerType === 'touch') this.push({ type: EVENT_KEY, key: ' ', info: 0 });
+      // A touch screen's keys: a tap anywhere on the stage is the demo's key (or goes on,
+      // when paused), a swipe left or right seeks as PageDown and PageUp do, a long press is
+      // Pause. The stage's own controls and panels keep their touches.
+      frantGestures(this.stage, {
+        ignore: (target) => target instanceof Element &&
+          target.closest('button, a, summary, .panel') !== null,
+        tap: () => {
+          if (!this.paused) {
+            this.touchKey(' ');
+            return;
+          }
+          this.paused = false;  // a second tap, before the demo goes on, is a key
+          this.touchKey('Pause');
+        },
+        swipe: (way) => this.touchKey(way === 'left' ? 'PageDown' : 'PageUp'),
+        hold: () => this.touchKey('Pause'),
       });
-      $('fullscreen').addEventListener('click', (e) => {
-        this.toggleFullscreen();
-        // Clicked with the mouse, the button gives the keys back to the demo; reached with
-        // the keyboard, it keeps them for the next press.
-        if (e.detail > 0) e.currentTarget.blur();
+      this.stage.addEventListener('pointerdown', (e) => {
+        this.lastPointer = e.pointerType;
+        if (e.pointerType !== 'mouse') this.useTouch();
+      }, true);
+      // A mouse's double-click; a double tap is two keys, full screen having its button.
+      this.canvas.addEventListener('dblclick', () => {
+        if (this.lastPointer === 'mouse') this.toggleFullscreen();
       });
+      for (const button of [$('fullscreen'), $('corner-fullscreen')]) {
+        button.addEventListener('click', (e) => {
+          this.toggleFullscreen();
+          // Clicked or tapped, the button gives the keys back to the demo; reached with the
+          // keyboard, it keeps them for the next press.
+          if (e.detail > 0) e.currentTarget.blur();
+        });
+      }
       $('options').addEventListener('click', (e) => {
         if (e.detail > 0 && e.target instanceof HTMLElement) e.target.closest('summary')?.blur();
       });
@@ -136,8 +165,23 @@
         navigator.clipboard?.writeText($('replay-command').textContent).catch(() => {});
       });
       document.addEventListener('fullscreenchange', () => {
-        $('fullscreen').textContent = document.fullscreenElement ? 'Leave full screen' : 'Full screen';
+        const label = document.fullscreenElement ? 'Leave full screen' : 'Full screen';
+        $('fullscreen').textContent = label;
+        $('corner-fullscreen').setAttribute('aria-label', label);
       });
+    }
+
+    touchKey(key) {
+      this.push({ type: EVENT_KEY, key, info: 0 });
+    }
+
+    // The hints in a touch screen's words, and its own full screen button on the stage.
+    useTouch() {
+      if (this.touchScreen) return;
+      this.touchScreen = true;
+      document.body.classList.add('touch');
+      $('keys').textContent = 'tap: next, swipe: seek, hold: pause';
+      $('paused').textContent = 'Paused. Tap to go on.';
     }
 
     key(e) {
@@ -227,7 +271,10 @@
         WIDTH * HEIGHT * 4);
       this.context.putImageData(new ImageData(pixels, WIDTH, HEIGHT), 0, 0);
       const now = performance.now();
-      if (this.stats.titleShownMs === null) this.stats.titleShownMs = now;
+      if (this.stats.titleShownMs === null) {
+        this.stats.titleShownMs = now;
+        $('loading').hidden = true;
+      }
       if (!this.pending) this.stats.busyMs += now - start;  // else counted as the demo's
     }
 
@@ -267,6 +314,7 @@
       } else {
         this.stats.heldMs += now - this.stats.heldSince;
       }
+      this.paused = Boolean(on && byPauseKey);
       $('paused').hidden = !byPauseKey;
       if (this.hook) this.hook.held = Boolean(on);
       document.title = document.title.replace(/ \(paused\)$/, '') + (on ? ' (paused)' : '');
@@ -369,6 +417,8 @@
 
     finish() {
       this.playing = false;
+      this.paused = false;
+      $('loading').hidden = true;
       this.events = [];
       clearTimeout(this.timer);
       document.title = 'frant';

@@ -48,17 +48,19 @@ function findChromium() {
   throw new Error('no chromium on PATH (apt-get install chromium)');
 }
 
-// A static server of the page's folder, on the loopback only.
-function serve(root) {
+// A static server of the page's folder, on the loopback only; holdWasm, when given, is
+// awaited before the module is sent.
+function serve(root, { holdWasm } = {}) {
   const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css',
     '.wasm': 'application/wasm' };
-  const server = createServer((request, response) => {
+  const server = createServer(async (request, response) => {
     const path = resolve(root, '.' + decodeURIComponent(new URL(request.url, 'http://x').pathname));
     const file = path.endsWith(sep) || path === root ? join(path, 'index.html') : path;
     if (!file.startsWith(root + sep)) {
       response.writeHead(403).end();
       return;
     }
+    if (holdWasm && file === join(root, 'frant.wasm')) await holdWasm();
     try {
       const body = readFileSync(file);
       response.writeHead(200, { 'Content-Type': types[extname(file)] || 'application/octet-stream' });
@@ -93,16 +95,17 @@ after(async () => {
 });
 
 // A fresh tab on the page, with the test hook in place before the page's script runs; the
-// page must report no script errors.
-async function withPage(query, hook, play, viewport = null) {
+// page must report no script errors. prepare(page) comes before the page is opened; at is
+// the server's address.
+async function withPage(query, hook, play, { prepare = null, at = origin } = {}) {
   const page = await browser.newPage();
-  if (viewport) await page.setViewport(viewport);
   const problems = [];
   page.on('pageerror', (e) => problems.push(e.message));
   page.on('console', (m) => { if (m.type() === 'error') problems.push(m.text()); });
   try {
+    if (prepare) await prepare(page);
     await page.evaluateOnNewDocument((h) => { window.frantTestHook = h; }, hook);
-    await page.goto(origin + query);
+    await page.goto(at + query);
     await play(page);
     assert.deepEqual(problems, []);
   } finally {
@@ -291,7 +294,7 @@ describe('the page', () => {
       [1280, 800, 1.75], [412, 915, 2.625]]) {
       await withPage('?seed=1&from=spiral', { holdAt: [5000] }, async (page) =>
         assertCrisp(page, await held(page), join(shots, `spiral-${width}x${height}@${deviceScaleFactor}.png`)),
-      { width, height, deviceScaleFactor });
+      { prepare: (page) => page.setViewport({ width, height, deviceScaleFactor }) });
     }
   });
 
@@ -373,6 +376,94 @@ describe('the page', () => {
       // The session the demo was given: Escape alone, at the title.
       assert.match(await page.evaluate(() => frantTestHook.replay.query), /^seed=1&keys=[0-9.+]+:esc$/);
     }));
+
+  // A phone's portrait screen, its touches as the DevTools protocol makes them.
+  test('plays on a touch screen: a tap anywhere is the key, a swipe seeks, a long press pauses', () =>
+    withPage('?seed=1', {}, async (page) => {
+      const cdp = await page.createCDPSession();
+      const touch = (type, x, y) =>
+        cdp.send('Input.dispatchTouchEvent', { type, touchPoints: type === 'touchEnd' ? [] : [{ x, y }] });
+      const tap = async ([x, y]) => {
+        await touch('touchStart', x, y);
+        await touch('touchEnd');
+      };
+      const swipe = async (from, to) => {
+        await touch('touchStart', from, 600);
+        for (let k = 1; k <= 4; ++k) await touch('touchMove', from + ((to - from) * k) / 4, 600 + k);
+        await touch('touchEnd');
+      };
+      const scene = (name) => until(page, (n) => document.title === `frant \u2014 ${n}`, name, 15000);
+      const centre = (id) => page.$eval(id, (e) => {
+        const r = e.getBoundingClientRect();
+        return [r.x + r.width / 2, r.y + r.height / 2];
+      });
+      await until(page, () => frantTestHook.refresh >= 10);
+      assert.equal(await page.$eval('#keys', (e) => e.textContent), 'tap: next, swipe: seek, hold: pause');
+      const picture = await page.$eval('#screen', (e) => e.getBoundingClientRect().toJSON());
+      assert.ok(picture.top > 100, 'black above the picture, to tap on');
+      await tap([20, picture.top / 2]);  // the title's key
+      await scene('announcement');
+      await swipe(300, 60);  // to the left: the next scene
+      await scene('production');
+      await swipe(300, 60);
+      await scene('rotozoom');
+      await swipe(60, 300);  // to the right, twice: the scene before
+      await swipe(60, 300);
+      await scene('production');
+      // The morph ends at a key, and plays 48 s by itself. Held until a tap goes on; neither
+      // is a key of the scene.
+      await page.goto(origin + '?seed=1&from=morph');
+      await scene('morph');
+      await touch('touchStart', 200, 100);
+      await until(page, () => frantTestHook.held);
+      await touch('touchEnd');
+      assert.equal(await page.$eval('#paused', (e) => !e.hidden && e.textContent), 'Paused. Tap to go on.');
+      assert.ok(await page.evaluate(() => frantTestHook.held), 'held after the finger is lifted');
+      await tap([200, 100]);
+      await until(page, () => !frantTestHook.held);
+      // Full screen has its own button, which is no key either.
+      const fullscreen = () => page.evaluate(() => document.fullscreenElement !== null);
+      await tap(await centre('#corner-fullscreen'));
+      await until(page, () => document.fullscreenElement !== null);
+      await tap(await centre('#corner-fullscreen'));
+      await until(page, () => document.fullscreenElement === null);
+      const at = await page.evaluate(() => frantTestHook.refresh);
+      await until(page, (n) => frantTestHook.refresh >= n + 70, at);
+      assert.equal(await page.title(), 'frant \u2014 morph', 'a key reached the scene');
+      // A double tap on the picture is two taps: the scene ends, and the screen stays as it was.
+      await tap(await centre('#screen'));
+      await tap(await centre('#screen'));
+      await scene('credits');
+      assert.equal(await fullscreen(), false);
+      console.log('touch, 390 x 844: a tap beside the picture left the title; swipes went on ' +
+        'twice and back once; a long press held the demo and a tap went on; the full screen ' +
+        'button toggled it twice, and no key reached the morph in 70 refreshes after; a double ' +
+        'tap on the picture ended the morph, full screen untouched');
+    }, { prepare: async (page) => {
+      await page.setViewport({ width: 390, height: 844, isMobile: true });
+      const cdp = await page.createCDPSession();
+      await cdp.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+    } }));
+
+  test('shows a sign while the module loads, and the title once it is there', async () => {
+    let arrived;
+    let release;
+    const requested = new Promise((done) => { arrived = done; });
+    const released = new Promise((done) => { release = done; });
+    const slow = await serve(pageDir, { holdWasm: () => { arrived(); return released; } });
+    try {
+      await withPage('?seed=1', {}, async (page) => {
+        await requested;
+        assert.equal(await page.$eval('#loading', (e) => !e.hidden && e.textContent), 'Loading the demo…');
+        release();
+        await until(page, () => frantTestHook.stats.titleShownMs !== null);
+        assert.ok(await page.$eval('#loading', (e) => e.hidden));
+      }, { at: `http://127.0.0.1:${slow.address().port}/` });
+    } finally {
+      release();
+      slow.close();
+    }
+  });
 
   test('seeks with PageDown and PageUp, as the window does', () =>
     withPage('?seed=1&from=production', {}, async (page) => {
