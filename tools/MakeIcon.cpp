@@ -1,20 +1,22 @@
 // Draws the program's icon from the demo itself, at build time: a frame of the rotozoom of a
 // seeded headless run, a square of it as the display shows it (4:3, so 240 of its 320
-// columns by its 200 rows), averaged down to each icon size. Writes frant-N.png for the
-// desktop's icon theme and a C++ source holding one size for the window.
+// columns by its 200 rows), averaged to each icon size. Writes frant-N.png for the
+// desktop's icon theme and a C++ source holding one size for the window; given sizes, only
+// those PNGs (the web page's, from the build for Node).
 //
-//   frant_icon OUTPUT_DIR
-
-#include <png.h>
+//   frant_icon OUTPUT_DIR [SIZE...]
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "IconPng.h"
 #include "machine/FrameSink.h"
 #include "platform/HeadlessPlatform.h"
 #include "scenes/Demo.h"
@@ -59,8 +61,8 @@ std::uint8_t Srgb(double linear) {
   return static_cast<std::uint8_t>(std::lround(std::clamp(c, 0.0, 1.0) * 255));
 }
 
-// The square averaged down to size x size RGBA, in linear light: each icon pixel is the
-// mean of the screen pixels (and parts of them) it covers.
+// The square averaged to size x size RGBA, in linear light: each icon pixel is the mean of
+// the screen pixels (and parts of them) it covers.
 std::vector<std::uint8_t> Shrink(const Surface& screen, const Dac& dac, int size) {
   std::vector<std::uint8_t> rgba;
   const double sx = static_cast<double>(kCropWidth) / size;
@@ -87,15 +89,6 @@ std::vector<std::uint8_t> Shrink(const Surface& screen, const Dac& dac, int size
   return rgba;
 }
 
-bool WritePng(const std::string& path, const std::vector<std::uint8_t>& rgba, int size) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(size);
-  image.height = static_cast<png_uint_32>(size);
-  image.format = PNG_FORMAT_RGBA;
-  return png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr) != 0;
-}
-
 bool WriteSource(const std::string& path, const std::vector<std::uint8_t>& rgba) {
   std::ofstream out(path);
   out << "// Made by tools/MakeIcon.cpp at build time.\n#include \"app/Icon.h\"\n\n"
@@ -111,10 +104,18 @@ bool WriteSource(const std::string& path, const std::vector<std::uint8_t>& rgba)
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: frant_icon OUTPUT_DIR\n");
+  std::vector<int> sizes(std::begin(kSizes), std::end(kSizes));
+  if (argc > 2) sizes.clear();
+  for (int i = 2; i < argc; ++i) {
+    const int size = std::atoi(argv[i]);
+    if (size < 1 || size > 1024) argc = 0;
+    sizes.push_back(size);
+  }
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: frant_icon OUTPUT_DIR [SIZE...], each size 1..1024\n");
     return 2;
   }
+  const bool forWindow = argc == 2;
   const std::string dir = argv[1];
   HeadlessPlatform platform;
   auto sink = std::make_unique<KeepRefresh>();
@@ -125,11 +126,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "frant_icon: the %s scene did not play\n", kScene);
     return 1;
   }
-  for (int size : kSizes) {
+  for (int size : sizes) {
     const std::vector<std::uint8_t> rgba = Shrink(kept.screen_, kept.dac_, size);
     const std::string png = dir + "/frant-" + std::to_string(size) + ".png";
-    if (!WritePng(png, rgba, size) ||
-        (size == kWindowSize && !WriteSource(dir + "/Icon.cpp", rgba))) {
+    if (!WriteIconPng(png, rgba, size) ||
+        (forWindow && size == kWindowSize && !WriteSource(dir + "/Icon.cpp", rgba))) {
       std::fprintf(stderr, "frant_icon: cannot write in %s\n", dir.c_str());
       return 1;
     }
