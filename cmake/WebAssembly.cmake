@@ -67,13 +67,40 @@ target_link_options(frant_page PRIVATE -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
                     "-sASYNCIFY_REMOVE=['${never_waits}']" -sENVIRONMENT=web -sMODULARIZE=1
                     -sEXPORT_NAME=createFrant -sFILESYSTEM=0)
 set(FRANT_PAGE_FILES)
-foreach(file index.html page.js touch.js page.css)
+set(FRANT_PAGE_SOURCES index.html page.js touch.js page.css manifest.webmanifest)
+foreach(file IN LISTS FRANT_PAGE_SOURCES)
   add_custom_command(OUTPUT ${FRANT_PAGE_DIR}/${file}
                      COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/${file}
                              ${FRANT_PAGE_DIR}/${file}
                      DEPENDS ${CMAKE_SOURCE_DIR}/web/${file})
   list(APPEND FRANT_PAGE_FILES ${FRANT_PAGE_DIR}/${file})
 endforeach()
+
+# The page's icons for a home screen, drawn by the demo as the window's is
+# (tools/MakeIcon.cpp), by a build of it for Node, which writes PNGs with Node's zlib.
+find_program(FRANT_NODE NAMES node nodejs REQUIRED)
+add_executable(frant_icon tools/MakeIcon.cpp tools/IconPngNode.cpp)
+target_link_libraries(frant_icon PRIVATE frantdemo frantplatform)
+target_link_options(frant_icon PRIVATE -sENVIRONMENT=node -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1
+                    --pre-js ${CMAKE_CURRENT_LIST_DIR}/NodeWasmFile.js)
+set_property(TARGET frant_icon APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/NodeWasmFile.js)
+set(FRANT_PAGE_ICONS frant-32.png frant-192.png frant-512.png)
+list(TRANSFORM FRANT_PAGE_ICONS PREPEND ${FRANT_PAGE_DIR}/ OUTPUT_VARIABLE icons)
+add_custom_command(OUTPUT ${icons}
+                   COMMAND ${FRANT_NODE} $<TARGET_FILE:frant_icon> ${FRANT_PAGE_DIR} 32 192 512
+                   DEPENDS frant_icon COMMENT "Drawing the page's icons from the demo")
+list(APPEND FRANT_PAGE_FILES ${icons})
+
+# The service worker, which keeps every other file of the page for playing offline; named
+# after them all, so that a new build's replaces the old one's (web/sw.js).
+set(worked ${FRANT_PAGE_SOURCES} ${FRANT_PAGE_ICONS} frant.js frant.wasm)
+add_custom_command(OUTPUT ${FRANT_PAGE_DIR}/sw.js
+                   COMMAND ${FRANT_NODE} ${CMAKE_CURRENT_LIST_DIR}/PageWorker.mjs
+                           ${CMAKE_SOURCE_DIR}/web/sw.js ${FRANT_PAGE_DIR}/sw.js ${FRANT_PAGE_DIR}
+                           ${worked}
+                   DEPENDS ${CMAKE_SOURCE_DIR}/web/sw.js ${CMAKE_CURRENT_LIST_DIR}/PageWorker.mjs
+                           ${FRANT_PAGE_FILES} frant_page)
+list(APPEND FRANT_PAGE_FILES ${FRANT_PAGE_DIR}/sw.js)
 add_custom_target(frant_page_files ALL DEPENDS ${FRANT_PAGE_FILES})
 
 # The stored runs, played by the program for Node: byte for byte the native build's logs.
@@ -91,5 +118,5 @@ set_tests_properties(NodeProgram.help PROPERTIES
   FAIL_REGULAR_EXPRESSION "\n  --(fullscreen|scale|record|font|jobs)|Keys in the window|plays in a[ \n]+window")
 # The page's size, within the bounds the README states.
 add_test(NAME PageSize COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/page-size.sh ${FRANT_PAGE_DIR}
-                               520000 180000)
+                               620000 260000)
 

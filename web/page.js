@@ -107,8 +107,27 @@
         const response = fetch('frant.wasm');
         this.wasm = WebAssembly.compileStreaming(response).catch(async () =>
           WebAssembly.compile(await (await fetch('frant.wasm')).arrayBuffer()));
+        this.wasm.then(() => this.keepOffline(), () => {});
       }
       return WebAssembly.instantiate(await this.wasm, imports);
+    }
+
+    // Once the page has every file it needs, its service worker (sw.js) keeps them for
+    // playing with no network; a worker of a newer build, waiting for the pages of the old
+    // one, is told it may take over, as this page asks for nothing more. Browsers allow a
+    // worker only in a secure context: https, or the loopback.
+    keepOffline() {
+      if (this.offline || !window.isSecureContext || !('serviceWorker' in navigator)) return;
+      this.offline = navigator.serviceWorker.register('sw.js').then((registration) => {
+        const takeOver = () => registration.waiting?.postMessage('take over');
+        registration.addEventListener('updatefound', () => {
+          const worker = registration.installing;
+          worker?.addEventListener('statechange', () => {
+            if (worker.state === 'installed') takeOver();
+          });
+        });
+        takeOver();
+      }, () => {});  // the page plays as well without it
     }
 
     loadProblem(error) {

@@ -49,10 +49,10 @@ function findChromium() {
 }
 
 // A static server of the page's folder, on the loopback only; holdWasm, when given, is
-// awaited before the module is sent.
-function serve(root, { holdWasm } = {}) {
+// awaited before the module is sent, and rewrite(name, body) gives the body sent for a file.
+function serve(root, { holdWasm, rewrite } = {}) {
   const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css',
-    '.wasm': 'application/wasm' };
+    '.wasm': 'application/wasm', '.webmanifest': 'application/manifest+json', '.png': 'image/png' };
   const server = createServer(async (request, response) => {
     const path = resolve(root, '.' + decodeURIComponent(new URL(request.url, 'http://x').pathname));
     const file = path.endsWith(sep) || path === root ? join(path, 'index.html') : path;
@@ -62,7 +62,7 @@ function serve(root, { holdWasm } = {}) {
     }
     if (holdWasm && file === join(root, 'frant.wasm')) await holdWasm();
     try {
-      const body = readFileSync(file);
+      const body = rewrite ? rewrite(file.slice(root.length + 1), readFileSync(file)) : readFileSync(file);
       response.writeHead(200, { 'Content-Type': types[extname(file)] || 'application/octet-stream' });
       response.end(body);
     } catch {
@@ -462,6 +462,87 @@ describe('the page', () => {
     } finally {
       release();
       slow.close();
+    }
+  });
+
+  // On a server of its own, whose service worker and caches are its own; "a new build" is the
+  // same files under a worker of another version.
+  test('can be installed, plays with no network after its first visit, and a new build replaces the old cache', async () => {
+    const version = readFileSync(join(pageDir, 'sw.js'), 'utf8').match(/const VERSION = '([0-9a-f]+)';/)[1];
+    const files = JSON.parse(readFileSync(join(pageDir, 'sw.js'), 'utf8').match(/const FILES = (\[[^]*?\]);/)[1]);
+    let rewrite = (name, body) => body;
+    const own = await serve(pageDir, { rewrite: (name, body) => rewrite(name, body) });
+    const at = `http://127.0.0.1:${own.address().port}/`;
+    const newBuild = (next, also = {}) => {
+      rewrite = (name, body) => (name === 'sw.js' ? Buffer.from(String(body).replace(version, next))
+        : also[name] ? Buffer.concat([body, Buffer.from(also[name])]) : body);
+    };
+    // The caches the page's origin has, each with the number of files in it.
+    const kept = (page) => page.evaluate(async () => Promise.all((await caches.keys()).map(async (name) =>
+      `${name}: ${(await (await caches.open(name)).keys()).length}`)));
+    // Has the browser look for a newer worker: what became of it.
+    const update = (page) => page.evaluate(async () => {
+      const registration = await navigator.serviceWorker.getRegistration();
+      await registration.update();
+      const worker = registration.installing || registration.waiting;
+      if (!worker) return 'no new worker';
+      return new Promise((done) => {
+        const settled = () => ['redundant', 'activated'].includes(worker.state) && done(worker.state);
+        worker.addEventListener('statechange', settled);
+        settled();
+      });
+    });
+    try {
+      await withPage('?seed=1', {}, async (page) => {
+        assert.equal(await page.evaluate(() => navigator.serviceWorker.ready.then(() => 'ready')), 'ready');
+        await until(page, async (name) => (await caches.keys()).includes(name), `frant-${version}`);
+        assert.deepEqual(await kept(page), [`frant-${version}: ${files.length}`]);
+        // What a browser asks of a page that it offers to install, by its own account.
+        const cdp = await page.createCDPSession();
+        assert.deepEqual((await cdp.send('Page.getInstallabilityErrors')).installabilityErrors, []);
+        const manifest = await cdp.send('Page.getAppManifest');
+        assert.deepEqual(manifest.errors, []);
+        const app = JSON.parse(manifest.data);
+        assert.equal(app.display, 'fullscreen');
+        assert.equal(app.orientation, 'landscape');
+        for (const icon of app.icons) {
+          const image = readPng(readFileSync(join(pageDir, icon.src)));
+          assert.equal(`${image.width}x${image.height}`, icon.sizes, icon.src);
+        }
+        // A server half-way through an update: the new worker's files fail their check, and
+        // the old worker and its cache stay.
+        newBuild('1'.repeat(16), { 'frant.js': '\n// the next build' });
+        assert.equal(await update(page), 'redundant');
+        assert.deepEqual(await kept(page), [`frant-${version}: ${files.length}`]);
+        // The whole new build: its worker takes over from this page, which has all it needs,
+        // and the old cache goes.
+        newBuild('2'.repeat(16));
+        assert.equal(await update(page), 'activated');
+        await until(page, async (old) => !(await caches.keys()).includes(old), `frant-${version}`);
+        assert.deepEqual(await kept(page), [`frant-${'2'.repeat(16)}: ${files.length}`]);
+        // No network at all: the server gone, and the browser offline.
+        own.closeAllConnections();
+        await new Promise((done) => own.close(done));
+        await cdp.send('Network.enable');
+        await cdp.send('Network.emulateNetworkConditions', { offline: true, latency: 0,
+          downloadThroughput: -1, uploadThroughput: -1 });
+        const served = [];
+        page.on('response', (r) => served.push(`${new URL(r.url()).pathname} ${r.fromServiceWorker()}`));
+        await page.reload();
+        await until(page, () => frantTestHook.refresh >= 70);
+        const native = lines(nativeLog('seed1.log'));
+        for (const [n, hashes] of lines((await page.evaluate(() => frantTestHook.log)).join(''))) {
+          assert.equal(hashes, native.get(n), `refresh ${n}`);
+        }
+        assert.deepEqual(served.filter((line) => !line.endsWith(' true')), [], 'fetched from the network');
+        assert.ok(served.includes('/frant.wasm true'), served.join(', '));
+        console.log(`offline: ${served.length} files from the service worker's cache, the title ` +
+          `playing (refresh ${await page.evaluate(() => frantTestHook.refresh)}); caches ` +
+          `${(await kept(page)).join(', ')}`);
+      }, { at });
+    } finally {
+      own.closeAllConnections();
+      own.close();
     }
   });
 
