@@ -81,7 +81,7 @@ constexpr std::uint64_t DivWideByHand(std::uint64_t hi, std::uint64_t lo, std::u
   return q1 * kBase + q0;
 }
 
-#if defined(__SIZEOF_INT128__) && !defined(FRANT_EXT_WIDE_BY_HAND)
+#if defined(__SIZEOF_INT128__) && !defined(FRANT_EXT_WIDE_BY_HAND) && !defined(__wasm__)
 __extension__ typedef unsigned __int128 Native128;
 
 constexpr Wide MulWide(std::uint64_t a, std::uint64_t b) {
@@ -137,7 +137,17 @@ class SoftExt {
     const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
     if (static_cast<unsigned>(exponent - 1) >= 0x7fe && (exponent != 0 || fraction != 0))
         [[unlikely]] {
-      *this = FromOddDouble(sign, exponent, fraction);
+      // Infinities, NaNs (a signalling one comes in quiet, as the x87's load makes it) and
+      // denormal doubles, which the extended format holds as normal values. Inline, as
+      // the fast path's fields: a call would take the value through memory (below).
+      if (exponent == 0x7ff) {
+        sig_ = softext::kTop | (fraction << 11) | (fraction != 0 ? softext::kQuiet : 0);
+        se_ = static_cast<std::uint16_t>(sign | softext::kInfExponent);
+      } else {
+        const int shift = std::countl_zero(fraction);
+        sig_ = fraction << shift;
+        se_ = static_cast<std::uint16_t>(sign | (63 - shift - 1074 + softext::kBias));
+      }
       return;
     }
     const std::uint64_t normal = exponent != 0 ? 1 : 0;
@@ -149,19 +159,6 @@ class SoftExt {
   // On most processors this is not the x87 format and the conversion would round, so a
   // decimal constant is written with the _x87 suffix instead (core/Ext.h).
   SoftExt(long double) = delete;
-
-  // Infinities, NaNs (a signalling one comes in quiet, as the x87's load makes it) and
-  // denormal doubles, which the extended format holds as normal values.
-  SOFTEXT_RARE static constexpr SoftExt FromOddDouble(std::uint16_t sign, int exponent,
-                                                      std::uint64_t fraction) {
-    if (exponent == 0x7ff) {
-      return FromBits(softext::kTop | (fraction << 11) | (fraction != 0 ? softext::kQuiet : 0),
-                      static_cast<std::uint16_t>(sign | softext::kInfExponent));
-    }
-    const int shift = std::countl_zero(fraction);
-    return FromBits(fraction << shift,
-                    static_cast<std::uint16_t>(sign | (63 - shift - 1074 + softext::kBias)));
-  }
 
   static constexpr SoftExt FromBits(std::uint64_t significand, std::uint16_t signExponent) {
     SoftExt v;
@@ -203,8 +200,7 @@ constexpr SoftExt IndefiniteNaN() {
 
 // Below the smallest normal: the significand shifted down to exponent 1, rounded there,
 // once. A carry into the integer bit makes the smallest normal.
-SOFTEXT_RARE constexpr SoftExt PackTiny(std::uint16_t sign, int biased, std::uint64_t hi,
-                                        std::uint64_t lo) {
+SOFTEXT_RARE constexpr std::uint64_t PackTiny(int biased, std::uint64_t hi, std::uint64_t lo) {
   const int shift = 1 - biased;
   if (shift >= 128) {
     lo = (hi | lo) != 0 ? 1 : 0;
@@ -220,7 +216,7 @@ SOFTEXT_RARE constexpr SoftExt PackTiny(std::uint16_t sign, int biased, std::uin
     hi >>= shift;
   }
   if (lo > kTop || (lo == kTop && (hi & 1) != 0)) ++hi;
-  return SoftExt::FromBits(hi, static_cast<std::uint16_t>(sign | (hi >> 63)));
+  return hi;
 }
 
 // The one rounding of every operation. hi holds the 64 leading bits (its top bit set),
@@ -230,7 +226,8 @@ SOFTEXT_INLINE constexpr SoftExt Pack(bool negative, int biased, std::uint64_t h
                                       std::uint64_t lo) {
   const std::uint16_t sign = negative ? 0x8000 : 0;
   if (biased <= 0) [[unlikely]] {
-    return PackTiny(sign, biased, hi, lo);
+    const std::uint64_t m = PackTiny(biased, hi, lo);
+    return SoftExt::FromBits(m, static_cast<std::uint16_t>(sign | (m >> 63)));
   }
   // Up past the half, or on it to an even significand; a carry out of the top makes the
   // next power of two, whose significand is the top bit alone.
@@ -292,16 +289,11 @@ SOFTEXT_RARE constexpr SoftExt PropagateNaN(SoftExt a, SoftExt b) {
 }
 
 // The smaller operand's significand shifted d >= 64 places down: nothing is left above
-// the top word, and what falls off the bottom is kept as one sticky bit.
-SOFTEXT_RARE constexpr void AlignFar(int d, std::uint64_t m, std::uint64_t& hi, std::uint64_t& lo) {
-  hi = 0;
-  if (d >= 128) {
-    lo = 1;
-  } else if (d == 64) {
-    lo = m;
-  } else {
-    lo = (m >> (d - 64)) | ((m << (128 - d)) != 0 ? 1 : 0);
-  }
+// the top word, and what falls off the bottom is kept as one sticky bit. The word below.
+SOFTEXT_RARE constexpr std::uint64_t AlignFar(int d, std::uint64_t m) {
+  if (d >= 128) return 1;
+  if (d == 64) return m;
+  return (m >> (d - 64)) | ((m << (128 - d)) != 0 ? 1 : 0);
 }
 
 SOFTEXT_INLINE constexpr SoftExt AddFinite(Unpacked a, Unpacked b) {
@@ -317,7 +309,7 @@ SOFTEXT_INLINE constexpr SoftExt AddFinite(Unpacked a, Unpacked b) {
     bHi = mb >> d;
     bLo = d == 0 ? 0 : mb << (64 - d);
   } else {
-    AlignFar(d, mb, bHi, bLo);
+    bLo = AlignFar(d, mb);
   }
   const std::uint64_t ma = big.Significand;
   if (big.Negative == small.Negative) {
@@ -344,7 +336,18 @@ SOFTEXT_INLINE constexpr SoftExt AddFinite(Unpacked a, Unpacked b) {
   return Pack(big.Negative, e - shift, hi, lo);
 }
 
-SOFTEXT_RARE constexpr SoftExt AddSpecial(SoftExt a, SoftExt b) {
+// The rare cases, out of line, take the operands' fields and give the result's as plain
+// integers: where the calling convention passes a class value through memory
+// (WebAssembly's), the fast path merged with such a call would go through that memory too.
+using RareOp = SoftExt (*)(std::uint64_t, std::uint16_t, std::uint64_t, std::uint16_t);
+
+template <RareOp Op>
+SOFTEXT_INLINE constexpr SoftExt OutOfLine(SoftExt a, SoftExt b) {
+  const SoftExt r = Op(a.Significand(), a.SignExponent(), b.Significand(), b.SignExponent());
+  return SoftExt::FromBits(r.Significand(), r.SignExponent());
+}
+
+constexpr SoftExt AddSpecialValues(SoftExt a, SoftExt b) {
   if (a.IsNaN() || b.IsNaN()) return PropagateNaN(a, b);
   if (IsInf(a)) {
     if (IsInf(b) && a.Negative() != b.Negative()) return IndefiniteNaN();
@@ -360,26 +363,39 @@ SOFTEXT_RARE constexpr SoftExt AddSpecial(SoftExt a, SoftExt b) {
   return AddFinite(Unpack(a), Unpack(b));
 }
 
+SOFTEXT_RARE constexpr SoftExt AddSpecial(std::uint64_t aSig, std::uint16_t aSe, std::uint64_t bSig,
+                                          std::uint16_t bSe) {
+  return AddSpecialValues(SoftExt::FromBits(aSig, aSe), SoftExt::FromBits(bSig, bSe));
+}
+
+// a - b is a + (-b), except that a NaN b comes out with its own sign.
+SOFTEXT_RARE constexpr SoftExt SubSpecial(std::uint64_t aSig, std::uint16_t aSe, std::uint64_t bSig,
+                                          std::uint16_t bSe) {
+  const SoftExt a = SoftExt::FromBits(aSig, aSe), b = SoftExt::FromBits(bSig, bSe);
+  if (a.IsNaN() || b.IsNaN()) return PropagateNaN(a, b);
+  return AddSpecialValues(a, SoftExt::FromBits(bSig, static_cast<std::uint16_t>(bSe ^ 0x8000)));
+}
+
 // Zeros are frequent in the demo (a fraction of 0, a colour of 0): a zero with a normal
 // value is taken at once, the other rare cases out of line.
 SOFTEXT_INLINE constexpr SoftExt Add(SoftExt a, SoftExt b) {
   if (IsSpecial(a) || IsSpecial(b)) [[unlikely]] {
     if (IsZero(b) && !IsSpecial(a)) return a;
     if (IsZero(a) && !IsSpecial(b)) return b;
-    return AddSpecial(a, b);
+    return OutOfLine<AddSpecial>(a, b);
   }
   return AddFinite({a.Negative(), a.BiasedExponent(), a.Significand()},
                    {b.Negative(), b.BiasedExponent(), b.Significand()});
 }
 
-// a - b is a + (-b), except that a NaN b comes out with its own sign.
 SOFTEXT_INLINE constexpr SoftExt Sub(SoftExt a, SoftExt b) {
-  const SoftExt minusB =
-      SoftExt::FromBits(b.Significand(), static_cast<std::uint16_t>(b.SignExponent() ^ 0x8000));
   if (IsSpecial(a) || IsSpecial(b)) [[unlikely]] {
     if (IsZero(b) && !IsSpecial(a)) return a;
-    if (IsZero(a) && !IsSpecial(b)) return minusB;
-    return a.IsNaN() || b.IsNaN() ? PropagateNaN(a, b) : AddSpecial(a, minusB);
+    if (IsZero(a) && !IsSpecial(b)) {
+      return SoftExt::FromBits(b.Significand(),
+                               static_cast<std::uint16_t>(b.SignExponent() ^ 0x8000));
+    }
+    return OutOfLine<SubSpecial>(a, b);
   }
   return AddFinite({a.Negative(), a.BiasedExponent(), a.Significand()},
                    {!b.Negative(), b.BiasedExponent(), b.Significand()});
@@ -394,7 +410,9 @@ SOFTEXT_INLINE constexpr SoftExt MulFinite(bool negative, Unpacked a, Unpacked b
   return Pack(negative, a.Biased + b.Biased - kBias + 1 - up, hi, p.Lo << up);
 }
 
-SOFTEXT_RARE constexpr SoftExt MulSpecial(SoftExt a, SoftExt b) {
+SOFTEXT_RARE constexpr SoftExt MulSpecial(std::uint64_t aSig, std::uint16_t aSe, std::uint64_t bSig,
+                                          std::uint16_t bSe) {
+  const SoftExt a = SoftExt::FromBits(aSig, aSe), b = SoftExt::FromBits(bSig, bSe);
   if (a.IsNaN() || b.IsNaN()) return PropagateNaN(a, b);
   const std::uint16_t sign = (a.SignExponent() ^ b.SignExponent()) & 0x8000;
   if (IsInf(a) || IsInf(b)) {
@@ -410,7 +428,7 @@ SOFTEXT_INLINE constexpr SoftExt Mul(SoftExt a, SoftExt b) {
     if ((IsZero(a) && !IsSpecial(b)) || (IsZero(b) && !IsSpecial(a))) {
       return SoftExt::FromBits(0, (a.SignExponent() ^ b.SignExponent()) & 0x8000);
     }
-    return MulSpecial(a, b);
+    return OutOfLine<MulSpecial>(a, b);
   }
   return MulFinite(a.Negative() != b.Negative(), {false, a.BiasedExponent(), a.Significand()},
                    {false, b.BiasedExponent(), b.Significand()});
@@ -431,7 +449,9 @@ SOFTEXT_INLINE constexpr SoftExt DivFinite(bool negative, Unpacked a, Unpacked b
   return Pack(negative, a.Biased - b.Biased + kBias - 1 + whole, q, lo);
 }
 
-SOFTEXT_RARE constexpr SoftExt DivSpecial(SoftExt a, SoftExt b) {
+SOFTEXT_RARE constexpr SoftExt DivSpecial(std::uint64_t aSig, std::uint16_t aSe, std::uint64_t bSig,
+                                          std::uint16_t bSe) {
+  const SoftExt a = SoftExt::FromBits(aSig, aSe), b = SoftExt::FromBits(bSig, bSe);
   if (a.IsNaN() || b.IsNaN()) return PropagateNaN(a, b);
   const std::uint16_t sign = (a.SignExponent() ^ b.SignExponent()) & 0x8000;
   const SoftExt infinity = SoftExt::FromBits(kTop, static_cast<std::uint16_t>(sign | kInfExponent));
@@ -444,7 +464,7 @@ SOFTEXT_RARE constexpr SoftExt DivSpecial(SoftExt a, SoftExt b) {
 
 SOFTEXT_INLINE constexpr SoftExt Div(SoftExt a, SoftExt b) {
   if (IsSpecial(a) || IsSpecial(b)) [[unlikely]] {
-    return DivSpecial(a, b);
+    return OutOfLine<DivSpecial>(a, b);
   }
   return DivFinite(a.Negative() != b.Negative(), {false, a.BiasedExponent(), a.Significand()},
                    {false, b.BiasedExponent(), b.Significand()});
