@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <vector>
 
 #include "raster/PlainRules.h"
@@ -191,6 +194,39 @@ TEST(LerpIndex, RoundsTheMixWithFractionHeldToZeroOne) {
   for (const Case& c : cases) {
     EXPECT_EQ(LerpIndex(c.A, c.B, c.F), c.Expected)
         << int(c.A) << ", " << int(c.B) << ", " << double(c.F);
+  }
+}
+
+// Every pair of indices, with fractions that put the exact mix on a half between them (as
+// near as a stored real gets) and one stored unit either side of that, and fractions of
+// every size and out of 0..1: the double-precision mix gives the rule's index, ties to
+// even included.
+TEST(LerpIndex, IsThePlainRuleForEveryPairOnAndBesideTheHalves) {
+  auto nextTo = [](Real f, int units) {
+    auto bits = std::bit_cast<std::uint64_t>(f.Stored());
+    bits += static_cast<std::uint64_t>(units) << 13;  // a stored real keeps 40 of 53 bits
+    return Real(std::bit_cast<double>(bits));
+  };
+  std::uint32_t s = 99;
+  for (int a = 0; a < 256; ++a) {
+    for (int b = 0; b < 256; ++b) {
+      std::vector<Real> fs = {0, 1, Real(0x1p-100), Real(-0.25), Real(1.5), Real(0.999999)};
+      // Halves at both ends and a few between: some 1.7 million mixes in all.
+      const int lo = std::min(a, b), hi = std::max(a, b);
+      for (int k = lo; k < hi; k += std::max(1, (hi - lo) / 5)) {
+        const Real f = (k + 0.5 - a) / (b - a);
+        for (int u = -1; u <= 1; ++u) fs.push_back(nextTo(f, u));
+      }
+      for (int i = 0; i < 3; ++i) {
+        s = s * 1664525u + 1013904223u;
+        fs.push_back(Real(s / 4294967296.0));
+      }
+      for (Real f : fs) {
+        ASSERT_EQ(LerpIndex(static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(b), f),
+                  LerpIndexPlain(static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(b), f))
+            << a << ", " << b << ", " << f.Stored();
+      }
+    }
   }
 }
 

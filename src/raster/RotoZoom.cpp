@@ -5,6 +5,7 @@
 
 #include "core/Int16.h"
 #include "geometry/Trig.h"
+#include "raster/Stretch.h"
 #include "video/Video.h"
 
 namespace {
@@ -128,7 +129,5 @@ void RotoZoom(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2
 
 std::uint8_t LerpSample(std::uint8_t a, std::uint8_t b, Real f) {
   if (a > 245 || b > 245 || a < 10 || b < 10) return a;
-  if (f > 1) f = 1;
-  if (f < 0) f = 0;
-  return static_cast<std::uint8_t>(Round(a * (1 - Ext(f)) + b * Ext(f)));
+  return LerpIndex(a, b, f);
 }

@@ -168,8 +168,31 @@ void StretchRowPlain(std::int16_t srcLeft, std::int16_t srcRight, std::int16_t s
       [&](std::int16_t x, std::uint8_t level) { PutShaded(x, dstY, 63, level, dest); });
 }
 
-std::uint8_t LerpIndex(std::uint8_t a, std::uint8_t b, Real f) {
+std::uint8_t LerpIndexPlain(std::uint8_t a, std::uint8_t b, Real f) {
   if (f > 1) f = 1;
   if (f < 0) f = 0;
   return static_cast<std::uint8_t>(Round(a * (1 - Ext(f)) + b * Ext(f)));
+}
+
+namespace {
+
+// The mix is a + (b - a) f, whose product is exact in double precision (8 bits by the
+// stored 40) and whose sum lies within 2^-45 of the exact one; the extended rule's three
+// roundings keep within 2^-54 of it. So the nearest integer of the double sum is the
+// rule's wherever the sum is not within a hair of a half; there, and on an exact half,
+// the rule decides.
+constexpr double kTrusted = 0.5 - 0x1p-32;
+// Added and taken away again, it leaves the nearest integer, halves to even.
+constexpr double kRounder = 0x1.8p52;
+
+}  // namespace
+
+std::uint8_t LerpIndex(std::uint8_t a, std::uint8_t b, Real f) {
+  if (f > 1) f = 1;
+  if (f < 0) f = 0;
+  const double near = a + (b - a) * f.Stored();
+  const double rounded = (near + kRounder) - kRounder;
+  const double off = near - rounded;
+  if (off <= kTrusted && off >= -kTrusted) return static_cast<std::uint8_t>(rounded);
+  return LerpIndexPlain(a, b, f);
 }

@@ -20,3 +20,6 @@ void StretchColumns(std::int16_t srcTop, std::int16_t srcBottom, std::int16_t ds
 
 // Round(a * (1 - f) + b * f) with f held to 0..1.
 std::uint8_t LerpIndex(std::uint8_t a, std::uint8_t b, Real f);
+// The same in extended precision throughout, as the rule reads: LerpIndex mixes in double
+// precision where that gives the same index, and hands this the rest.
+std::uint8_t LerpIndexPlain(std::uint8_t a, std::uint8_t b, Real f);
