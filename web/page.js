@@ -43,7 +43,8 @@
       this.scaleLimit = 0;
       this.wasm = null;  // the compiled module, kept for playing again
       this.channel = new MessageChannel();
-      this.channel.port1.onmessage = () => this.resume();
+      this.channel.port1.onmessage = (e) => this.message(e.data);
+      this.token = 0;
       this.paused = false;  // held by the Pause key (or a long press)
       this.lastPointer = 'mouse';
       // A touch screen's hint until it proves to be one; a phone's is from the start.
@@ -65,7 +66,9 @@
       this.events = [];
       this.pending = null;
       this.timer = null;
-      this.waking = false;
+      this.posted = null;  // what the message in flight is for: 'resume' or 'sleep'
+      this.nesting = 0;  // of the timer task running, as far as the page's own timers go
+      this.due = 0;
       this.playing = true;
       this.picture = null;
       this.drawQueued = false;
@@ -249,26 +252,60 @@
         if (ms <= 0 || this.events.length > 0) {
           this.wake();
         } else if (ms !== Infinity) {
-          this.timer = setTimeout(() => this.wake(), Math.ceil(ms));
+          this.due = now + ms;
+          this.sleep();
         }
       });
     }
 
-    // The demo goes on from a message task rather than from the timer itself: timers set
-    // inside timers are clamped to 4 ms once nested five deep, and the demo sets one for
-    // almost every refresh.
+    // The demo goes on from the timer itself: each task woken costs the page dearly on a
+    // slow device, and the demo waits about once a refresh. The HTML standard lets a
+    // browser hold timers set inside timers five deep to 4 ms, so a shorter wait that deep
+    // sets its timer from a message task, which nests nothing.
+    sleep() {
+      const ms = Math.max(Math.ceil(this.due - performance.now()), 0);
+      if (ms < 4 && this.nesting >= 4) {
+        this.post('sleep');
+        return;
+      }
+      const nesting = this.nesting + 1;
+      this.timer = setTimeout(() => {
+        this.timer = null;
+        this.nesting = nesting;
+        this.resume();
+      }, ms);
+    }
+
+    // An event, or a wait of no time: the demo goes on from a message task, which timers
+    // do not clamp.
     wake() {
-      if (!this.pending || this.waking) return;
+      if (!this.pending || this.posted === 'resume') return;
       clearTimeout(this.timer);
       this.timer = null;
-      this.waking = true;
-      this.channel.port2.postMessage(0);
+      this.post('resume');
+    }
+
+    post(what) {
+      this.posted = what;
+      this.token += 1;
+      this.channel.port2.postMessage(this.token);
+    }
+
+    message(token) {
+      if (token !== this.token) return;  // overtaken by a later one
+      const what = this.posted;
+      this.posted = null;
+      this.nesting = 0;
+      if (what === 'resume') {
+        this.resume();
+      } else if (what === 'sleep' && this.pending) {
+        this.sleep();
+      }
     }
 
     resume() {
       const resolve = this.pending;
       this.pending = null;
-      this.waking = false;
       this.awakeSince = performance.now();
       if (resolve) resolve();
     }
@@ -440,6 +477,7 @@
       $('loading').hidden = true;
       this.events = [];
       clearTimeout(this.timer);
+      this.posted = null;  // nor a message in flight
       document.title = 'frant';
       $('paused').hidden = true;
       this.context.fillStyle = '#000';

@@ -330,6 +330,30 @@ describe('the page', () => {
       }));
   }
 
+  test('wakes the demo from its own timers, one task a wait', () =>
+    withPage('?seed=1&from=rotozoom&to=rotozoom', {}, async (page) => {
+      await until(page, () => frantTestHook.ended !== null, null, 60000);
+      const { timers, messages, shown } = await page.evaluate(() => ({
+        timers: pageTimers.fired(), messages: pageTimers.messages(), shown: frantTestHook.stats.shown }));
+      console.log(`${timers} timers and ${messages} messages for ${shown} refreshes`);
+      assert.ok(timers >= shown, `${timers} timers for ${shown} refreshes`);
+      assert.ok(messages <= timers / 4, `${messages} messages for ${timers} timers`);
+    }, { prepare: (page) => page.evaluateOnNewDocument(() => {
+      let fired = 0;
+      let messages = 0;
+      window.pageTimers = { fired: () => fired, messages: () => messages };
+      const setTimer = window.setTimeout;
+      window.setTimeout = (fn, ms, ...args) => setTimer(() => {
+        fired += 1;
+        fn(...args);
+      }, ms);
+      const post = MessagePort.prototype.postMessage;
+      MessagePort.prototype.postMessage = function (...args) {
+        messages += 1;
+        return post.apply(this, args);
+      };
+    }) }));
+
   test('Pause and a hidden tab hold the clock; Escape leaves to the end screen; it plays again', () =>
     withPage('?seed=1', {}, async (page) => {
       await until(page, () => frantTestHook.refresh >= 10);
