@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "core/Real.h"
 #include "geometry/Trig.h"
 #include "raster/RotoZoom.h"
 #include "video/Video.h"
@@ -160,6 +166,77 @@ TEST_F(RotoZoomTest, SplitRotationAgreesWithTurningEachSample) {
   RotoZoom(30, 20, 130, 120, 77, inPlace, inPlace);
   RotoZoomPlain(30, 20, 130, 120, 77, plain, plain);
   EXPECT_EQ(inPlace.Pixels, plain.Pixels);
+}
+
+Ext FromParts(std::uint64_t significand, std::uint16_t signExponent) {
+#if FRANT_EXT_IS_SOFT
+  return SoftExt::FromBits(significand, signExponent);
+#else
+  Ext v = 0;
+  std::memcpy(&v, &significand, 8);
+  std::memcpy(reinterpret_cast<char*>(&v) + 8, &signExponent, 2);
+  return v;
+#endif
+}
+
+// The value k extended units from v, within its binade.
+Ext UnitsFrom(Ext v, int k) {
+  const ExtParts p = PartsOf(v);
+  return FromParts(p.Significand + static_cast<std::uint64_t>(k), p.SignExponent);
+}
+
+// The turned coordinate against the rule: for the rotation's own products at every angle
+// and offset the scene's window gives, and for differences put on the midpoint between two
+// stored reals and a few extended units either side of it, where the double-precision one
+// must give way to the rule; both signs, and centres that make the sum cancel.
+TEST_F(RotoZoomTest, TurnedCoordinateIsTheRuleOnAndBesideTheMidpoints) {
+  auto rule = [](Ext a, Ext b, int c) {
+    const Real first = a - b;
+    return Real(first + Ext(c)).Stored();
+  };
+  auto check = [&](Ext a, Ext b, int c) {
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(TurnStored(a, b, c)),
+              std::bit_cast<std::uint64_t>(rule(a, b, c)))
+        << static_cast<double>(a) << " - " << static_cast<double>(b) << " + " << c;
+  };
+  const Ext step = 0.3125_x87;  // 100 pixels over 320, as the scene's window
+  for (int angle = 0; angle < 360 && !HasFatalFailure(); ++angle) {
+    const Ext cosine = CosTab[angle], sine = SinTab[angle];
+    for (int k = 0; k <= 106; k += 3) {
+      const Real dx = 22 + step * k * 3 - Ext(72);
+      const Real dy = 22 + step * (k % 67) * 3 - Ext(72);
+      check(dx * cosine, dy * sine, 72);
+      check(dx * sine, -(dy * cosine), 72);
+    }
+  }
+  std::uint32_t s = 5;
+  auto next = [&s](int n) {
+    s = s * 1103515245u + 12345u;
+    return static_cast<int>((s >> 8) % static_cast<std::uint32_t>(n));
+  };
+  for (int i = 0; i < 20000 && !HasFatalFailure(); ++i) {
+    // Some so small that the centre added takes more than a double's 53 bits.
+    const Real r = Ext(next(1 << 20) - (1 << 19)) / (1 + next(1000)) / (1 << (i % 3 * 12));
+    if (r.Stored() == 0) continue;
+    // Halfway between r and the next stored real up in magnitude.
+    const double midpoint =
+        std::bit_cast<double>(std::bit_cast<std::uint64_t>(r.Stored()) | 0x1000);
+    const Ext b = Ext(next(1 << 20) - (1 << 19)) / (1 + next(997));
+    const Ext a = Ext(midpoint) + b;
+    const int c = i % 4 == 0 ? -static_cast<int>(std::lround(midpoint)) : next(801) - 400;
+    for (int k = -3; k <= 3; ++k) check(UnitsFrom(a, k), b, c);
+  }
+  // A centre plus a small stored value just off the midpoint after it: the exact sum rounds
+  // one way, the sum rounded to a double's 53 bits lands on the midpoint.
+  for (int c = -400; c <= 400 && !HasFatalFailure(); ++c) {
+    if (c == 0) continue;
+    const int e = std::ilogb(c);
+    for (const double off : {-0x1p-18, 0x1p-18}) {
+      const double small = std::ldexp(1 + off, e - 40);
+      check(Ext(small), 0, c);
+      check(Ext(-small), 0, c);
+    }
+  }
 }
 
 TEST(LerpSample, MixesOnlyIndicesInsideTenTo245) {

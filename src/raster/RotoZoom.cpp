@@ -1,6 +1,9 @@
 #include "raster/RotoZoom.h"
 
 #include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "core/Int16.h"
@@ -42,8 +45,7 @@ std::int64_t TruncNext(double x, std::int64_t truncated) {
 
 // Sample, with the whole parts taken from the stored doubles. A stored value less its
 // whole part keeps at most its own 40 bits, so the fraction needs no rounding.
-std::uint8_t SampleStored(Real sx, Real sy, const Surface& source) {
-  const double x = sx.Stored(), y = sy.Stored();
+std::uint8_t SampleStored(double x, double y, const Surface& source) {
   const auto wholeX = static_cast<std::int64_t>(x);  // the same truncation, far out too
   const auto wholeY = static_cast<std::int64_t>(y);
   const std::int16_t xa = Wrap16(wholeX % kScreenWidth);
@@ -61,7 +63,56 @@ std::uint8_t SampleStored(Real sx, Real sy, const Surface& source) {
   return LerpSample(top, bottom, fy);
 }
 
+// A stored real's rounding of a double, on its bits: half of the 13 bits it drops added to
+// the magnitude and cut off, which is to nearest with halves away from zero. For magnitudes
+// well inside the stored range only, where that is the rule's store.
+double StoreBits(double v) {
+  const auto bits = std::bit_cast<std::uint64_t>(v);
+  return std::bit_cast<double>((bits + 0x1000) & ~std::uint64_t{0x1fff});
+}
+
+bool WellInsideStoredRange(double v) {
+  const double m = std::fabs(v);
+  return m >= 0x1p-120 && m <= 0x1p120;
+}
+
+// Stored(Stored(a - b) + c) of two extended values given with their nearest doubles, as
+// the rule rounds it, in double precision: false where that might round otherwise. The
+// double difference lies within 2^-51 (|a| + |b|) of the extended one, so where the 40-bit
+// midpoint of its cell is farther than that (and the cell is not so small that the bound
+// reaches into the next binade's), the first store is the same. The second sum is exact
+// in double precision wherever the rule's is not rounded to 64 bits either, which the
+// error-free sum shows.
+bool TurnFast(double a, double b, double c, double& stored) {
+  const double t = a - b;
+  const double bound = (std::fabs(a) + std::fabs(b)) * 0x1p-51;
+  const auto bits = std::bit_cast<std::uint64_t>(t);
+  const double midpoint = std::bit_cast<double>((bits & ~std::uint64_t{0x1fff}) | 0x1000);
+  if (!(std::fabs(t - midpoint) > bound && bound < std::fabs(t) * 0x1p-43) ||
+      !WellInsideStoredRange(t)) {
+    return false;
+  }
+  const double first = StoreBits(t);
+  const double sum = first + c;
+  const double part = sum - first;
+  if ((first - (sum - part)) + (c - part) != 0) return false;
+  if (sum == 0) {
+    stored = 0;
+    return true;
+  }
+  if (!WellInsideStoredRange(sum)) return false;
+  stored = StoreBits(sum);
+  return true;
+}
+
 }  // namespace
+
+double TurnStored(Ext a, Ext b, int c) {
+  double stored = 0;
+  if (TurnFast(static_cast<double>(a), static_cast<double>(b), c, stored)) return stored;
+  const Real first = a - b;
+  return Real(first + Ext(c)).Stored();
+}
 
 void RotoZoomPlain(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
                    std::int16_t angle, const Surface& source, Surface& dest) {
@@ -100,11 +151,14 @@ void RotoZoom(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2
   const Ext cosine = CosTab[a];
   const Ext sine = SinTab[a];
   std::array<Ext, kBlocksAcross> dxCos, dxSin;
+  std::array<double, kBlocksAcross> dxCosNear, dxSinNear;
   for (int bx = 0; bx < kBlocksAcross; ++bx) {
     const Real sx = x1 + stepX * bx * 3;
     const Real dx = sx - Ext(cx);
     dxCos[bx] = dx * cosine;
     dxSin[bx] = dx * sine;
+    dxCosNear[bx] = static_cast<double>(dxCos[bx]);
+    dxSinNear[bx] = static_cast<double>(dxSin[bx]);
   }
   // One row of blocks, three pixels each; the last column falls past the surface.
   std::array<std::uint8_t, 3 * kBlocksAcross> row;
@@ -113,11 +167,11 @@ void RotoZoom(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2
     const Real dy = sy - Ext(cy);
     const Ext dySin = dy * sine;
     const Ext dyCos = dy * cosine;
+    const double dySinNear = static_cast<double>(dySin), dyCosNear = static_cast<double>(dyCos);
     for (int bx = 0; bx < kBlocksAcross; ++bx) {
-      Real x = dxCos[bx] - dySin;
-      Real y = dxSin[bx] + dyCos;
-      x = x + Ext(cx);
-      y = y + Ext(cy);
+      double x = 0, y = 0;
+      if (!TurnFast(dxCosNear[bx], dySinNear, cx, x)) x = TurnStored(dxCos[bx], dySin, cx);
+      if (!TurnFast(dxSinNear[bx], -dyCosNear, cy, y)) y = TurnStored(dxSin[bx], -dyCos, cy);
       const std::uint8_t value = SampleStored(x, y, source);
       row[3 * bx] = row[3 * bx + 1] = row[3 * bx + 2] = value;
     }
