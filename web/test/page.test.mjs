@@ -7,17 +7,12 @@
 
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { accessSync, constants, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { createServer } from 'node:http';
+import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { inflateSync } from 'node:zlib';
-import { delimiter, dirname, extname, join, resolve, sep } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import puppeteer from 'puppeteer-core';
+import { join } from 'node:path';
+import { openBrowser, pageDir, repo, serve } from './browser.mjs';
 
-const here = dirname(fileURLToPath(import.meta.url));
-const repo = resolve(here, '..', '..');
-const pageDir = resolve(process.env.FRANT_PAGE_DIR || join(repo, 'build', 'wasm', 'web'));
 const shots = process.env.FRANT_SCREENSHOTS || mkdtempSync(join(tmpdir(), 'frant-shots-'));
 mkdirSync(shots, { recursive: true });
 
@@ -34,64 +29,17 @@ function fnv1a64(bytes) {
 
 const expand = (v) => (v << 2) | (v >> 4);
 
-// The browser Debian's chromium package puts on PATH.
-function findChromium() {
-  for (const dir of (process.env.PATH || '').split(delimiter)) {
-    for (const name of ['chromium', 'chromium-browser']) {
-      const path = join(dir, name);
-      try {
-        accessSync(path, constants.X_OK);
-        return path;
-      } catch { /* not here */ }
-    }
-  }
-  throw new Error('no chromium on PATH (apt-get install chromium)');
-}
-
-// A static server of the page's folder, on the loopback only; holdWasm, when given, is
-// awaited before the module is sent, and rewrite(name, body) gives the body sent for a file.
-function serve(root, { holdWasm, rewrite } = {}) {
-  const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css',
-    '.wasm': 'application/wasm', '.webmanifest': 'application/manifest+json', '.png': 'image/png' };
-  const server = createServer(async (request, response) => {
-    const path = resolve(root, '.' + decodeURIComponent(new URL(request.url, 'http://x').pathname));
-    const file = path.endsWith(sep) || path === root ? join(path, 'index.html') : path;
-    if (!file.startsWith(root + sep)) {
-      response.writeHead(403).end();
-      return;
-    }
-    if (holdWasm && file === join(root, 'frant.wasm')) await holdWasm();
-    try {
-      const body = rewrite ? rewrite(file.slice(root.length + 1), readFileSync(file)) : readFileSync(file);
-      response.writeHead(200, { 'Content-Type': types[extname(file)] || 'application/octet-stream' });
-      response.end(body);
-    } catch {
-      response.writeHead(404).end();
-    }
-  });
-  return new Promise((done) => server.listen(0, '127.0.0.1', () => done(server)));
-}
-
-let server;
 let browser;
 let origin;
-let profile;
+let opened;
 
 before(async () => {
-  server = await serve(pageDir);
-  origin = `http://127.0.0.1:${server.address().port}/`;
-  profile = mkdtempSync(join(tmpdir(), 'frant-chromium-'));
-  const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`];
-  if (process.getuid?.() === 0) args.push('--no-sandbox');  // root has no sandbox to drop into
-  browser = await puppeteer.launch({ executablePath: findChromium(), headless: true, args,
-    defaultViewport: { width: 1000, height: 800, deviceScaleFactor: 1 } });
+  opened = await openBrowser();
+  ({ browser, origin } = opened);
 });
 
 after(async () => {
-  await browser?.close();
-  server?.close();
-  rmSync(profile, { recursive: true, force: true });
+  await opened?.close();
 });
 
 // A fresh tab on the page, with the test hook in place before the page's script runs; the
