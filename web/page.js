@@ -7,6 +7,7 @@
 (() => {
   const WIDTH = 320;
   const HEIGHT = 200;
+  const REFRESH_MS = 1000 / 70;
 
   // What the live region says as each scene begins.
   const SCENES = {
@@ -75,7 +76,7 @@
       this.benchmark = null;
       this.stats = {
         shown: 0, dropped: 0, first: -1, last: -1, firstMs: 0, lastMs: 0,
-        lateSum: 0, lateMax: 0, busyMs: 0, heldMs: 0, heldSince: 0, heldAtLast: 0,
+        lateSum: 0, lateMax: 0, lateCount: 0, busyMs: 0, heldMs: 0, heldSince: 0, heldAtLast: 0,
         titleShownMs: null,
       };
       this.awakeSince = performance.now();
@@ -347,6 +348,7 @@
       s.shown += 1;
       s.lateSum += lateMs;
       s.lateMax = Math.max(s.lateMax, lateMs);
+      if (lateMs > REFRESH_MS) s.lateCount += 1;  // shown after the next one was due
       if (this.hook) {
         this.hook.refresh = n;
         const holdAt = this.hook.holdAt;
