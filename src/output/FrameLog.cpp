@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/OneLine.h"
+#include "output/PrivateDir.h"
 #include "output/WholeFile.h"
 
 namespace {

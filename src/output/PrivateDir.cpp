@@ -138,21 +138,29 @@ void PrivateDir::Remove(const std::string& name) const noexcept {
   unlinkat(fd_, name.c_str(), 0);
 }
 
-int WriteAllAndClose(int fd, const void* data, std::size_t size) {
-  const auto* at = static_cast<const unsigned char*>(data);
-  int error = 0;
-  while (size > 0 && error == 0) {
-    const ssize_t n = write(fd, at, size);
+int WriteAll(int fd, std::string_view bytes) {
+  const char* at = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = write(fd, at, left);
     if (n > 0) {
       at += n;
-      size -= static_cast<std::size_t>(n);
+      left -= static_cast<std::size_t>(n);
     } else if (n == 0) {
-      error = ENOSPC;
+      return ENOSPC;
     } else if (errno != EINTR) {
-      error = errno;
+      return errno;
     }
   }
+  return 0;
+}
+
+int CloseAfter(int fd, int error) {
   // Linux releases the descriptor even when close is interrupted; only a real failure counts.
   if (close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
   return error;
+}
+
+int WriteAllAndClose(int fd, const void* data, std::size_t size) {
+  return CloseAfter(fd, WriteAll(fd, {static_cast<const char*>(data), size}));
 }

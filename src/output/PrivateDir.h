@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 // A directory opened for use through its descriptor (close-on-exec): links in the name are
 // followed, as a name the user gave is. A descriptor, or -1 with errno set.
@@ -53,6 +54,10 @@ class PrivateDir {
 };
 
 // 0, or the errno of what failed: every byte written through fd (a write that makes no
-// progress is ENOSPC), then fd closed, the close's failure counted too. fd is closed either
-// way.
+// progress is ENOSPC).
+int WriteAll(int fd, std::string_view bytes);
+// fd closed after work on it that ended in `error` (0 or an errno): that error, else the
+// close's own failure, else 0.
+int CloseAfter(int fd, int error);
+// WriteAll, then fd closed: the first failure's errno, or 0. fd is closed either way.
 int WriteAllAndClose(int fd, const void* data, std::size_t size);

@@ -43,14 +43,6 @@ std::string FollowLinks(std::string path) {
   Fail(ELOOP);
 }
 
-// Fills fd and closes it: 0, or the errno of the first thing that failed.
-int FillAndClose(int fd, const std::function<int(int)>& fill) {
-  int error = fill(fd);
-  // Linux releases the descriptor even when close is interrupted; only a real failure counts.
-  if (close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
-  return error;
-}
-
 void WriteSpecial(const std::string& path, const std::function<int(int)>& fill,
                   const Interrupt& interrupt) {
   int fd = -1;
@@ -60,27 +52,10 @@ void WriteSpecial(const std::string& path, const std::function<int(int)>& fill,
     if (errno != EINTR) Fail(errno);
     interrupt.Check();
   }
-  if (const int error = FillAndClose(fd, fill); error != 0) Fail(error);
+  if (const int error = CloseAfter(fd, fill(fd)); error != 0) Fail(error);
 }
 
 }  // namespace
-
-int WriteAll(int fd, std::string_view bytes) {
-  const char* at = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    const ssize_t n = write(fd, at, left);
-    if (n > 0) {
-      at += n;
-      left -= static_cast<std::size_t>(n);
-    } else if (n == 0) {
-      return ENOSPC;
-    } else if (errno != EINTR) {
-      return errno;
-    }
-  }
-  return 0;
-}
 
 void WriteWholeFile(const std::string& path, std::string_view bytes, Interrupt interrupt) {
   WriteWholeFile(
@@ -102,7 +77,7 @@ void WriteWholeFile(const std::string& path, const std::function<int(int fd)>& f
   if (fd < 0) Fail(errno);
   int error = 0;
   if (exists && S_ISREG(old.st_mode) && fchmod(fd, old.st_mode & 07777) != 0) error = errno;
-  const int written = FillAndClose(fd, fill);
+  const int written = CloseAfter(fd, fill(fd));
   if (error == 0) error = written;
   if (error == 0) error = beside.MoveOut(name, name);
   if (error != 0) Fail(error);

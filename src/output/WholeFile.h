@@ -18,6 +18,3 @@ void WriteWholeFile(const std::string& path, std::string_view bytes, Interrupt i
 // it is given, and returns 0 or the errno of what failed.
 void WriteWholeFile(const std::string& path, const std::function<int(int fd)>& fill,
                     Interrupt interrupt = {});
-// 0, or the errno of what failed: every byte written through fd (a write that makes no
-// progress is ENOSPC).
-int WriteAll(int fd, std::string_view bytes);
