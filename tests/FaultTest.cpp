@@ -3,9 +3,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -26,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "NewNames.h"
 #include "RunBinary.h"
 #include "TempFiles.h"
 #include "output/PngSink.h"
@@ -183,18 +182,8 @@ class Neighbour {
       : kind_(kind),
         dir_(std::move(dir)),
         victim_(std::move(victim)),
-        victimDir_(std::move(victimDir)) {
-    inotify_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    inotify_add_watch(inotify_, dir_.c_str(), IN_CREATE | IN_MOVED_TO);
-    thread_ = std::thread([this] { Watch(); });
-  }
-  ~Neighbour() {
-    stop_ = true;
-    thread_.join();
-    close(inotify_);
-  }
-  Neighbour(const Neighbour&) = delete;
-  Neighbour& operator=(const Neighbour&) = delete;
+        victimDir_(std::move(victimDir)),
+        watch_(dir_, 5, [this](const std::vector<NewName>& names) { Seen(names); }) {}
 
   // The run to hold still while planting; set once it has started.
   void Watching(pid_t run) { run_ = run; }
@@ -202,27 +191,17 @@ class Neighbour {
   int Acted() const { return acted_; }
 
  private:
-  void Watch() {
-    bool planted = false, swappedDirs = false;
-    alignas(inotify_event) char buffer[64 * 1024];
-    while (!stop_) {
-      pollfd p{inotify_, POLLIN, 0};
-      if (poll(&p, 1, 5) <= 0) continue;
-      const ssize_t n = read(inotify_, buffer, sizeof buffer);
-      for (ssize_t at = 0; at < n;) {
-        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-        const std::string name = event->len > 0 ? event->name : "";
-        if (run_ == 0 || name.rfind("neighbour-", 0) == 0) continue;
-        if (kind_ == Plants && !planted && IsFrame(name)) {
-          Plant();
-          planted = true;
-        } else if (kind_ == Swaps && !swappedDirs && IsFrame(name)) {
-          SwapDirectories();
-          swappedDirs = true;
-        } else if (kind_ == Swaps && !IsFrame(name) && (event->mask & IN_ISDIR) == 0) {
-          Swap(name);
-        }
+  void Seen(const std::vector<NewName>& names) {
+    for (const auto& [name, directory] : names) {
+      if (run_ == 0 || name.rfind("neighbour-", 0) == 0) continue;
+      if (kind_ == Plants && !planted_ && IsFrame(name)) {
+        Plant();
+        planted_ = true;
+      } else if (kind_ == Swaps && !swappedDirs_ && IsFrame(name)) {
+        SwapDirectories();
+        swappedDirs_ = true;
+      } else if (kind_ == Swaps && !IsFrame(name) && !directory) {
+        Swap(name);
       }
     }
   }
@@ -277,11 +256,10 @@ class Neighbour {
 
   Kind kind_;
   fs::path dir_, victim_, victimDir_;
-  int inotify_ = -1;
   std::atomic<pid_t> run_{0};
-  std::atomic<bool> stop_{false};
   std::atomic<int> acted_{0};
-  std::thread thread_;
+  bool planted_ = false, swappedDirs_ = false;  // the watch's own
+  NewNames watch_;                              // last: it stops before the rest goes
 };
 
 TEST(Faults, ANeighbourInTheFramesDirectoryCanRedirectNoFrame) {

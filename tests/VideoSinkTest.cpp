@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -19,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "NewNames.h"
 #include "TempFiles.h"
 #include "TestSupport.h"
 #include "output/VideoSink.h"
@@ -848,44 +847,23 @@ class Neighbour {
         victim_(std::move(victim)),
         victimDir_(std::move(victimDir)),
         opening_(std::move(opening)),
-        swapped_(std::move(swapped)) {
-    inotify_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    inotify_add_watch(inotify_, dir_.c_str(), IN_CREATE | IN_MOVED_TO);
-    thread_ = std::thread([this] { Watch(); });
-  }
-  ~Neighbour() {
-    stop_ = true;
-    thread_.join();
-    close(inotify_);
-  }
-  Neighbour(const Neighbour&) = delete;
-  Neighbour& operator=(const Neighbour&) = delete;
+        swapped_(std::move(swapped)),
+        acting_(kind == Swaps),
+        watch_(dir_, 2, [this](const std::vector<NewName>& names) { Seen(names); }) {}
 
   int Acted() const { return acted_; }
 
  private:
-  void Watch() {
-    std::vector<std::string> seen;
-    bool acting = kind_ == Swaps;
-    alignas(inotify_event) char buffer[16 * 1024];
-    while (!stop_) {
-      pollfd p{inotify_, POLLIN, 0};
-      if (poll(&p, 1, 2) > 0) {
-        const ssize_t n = read(inotify_, buffer, sizeof buffer);
-        for (ssize_t at = 0; at < n;) {
-          const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-          at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-          const std::string name = event->len > 0 ? event->name : "";
-          if (name.empty() || name == keep_ || name.rfind("neighbour-", 0) == 0) continue;
-          seen.push_back(name);
-        }
-      }
-      if (!acting && fs::exists(opening_)) acting = true;
-      if (!acting) continue;
-      for (const std::string& name : seen) Swap(name);
-      seen.clear();
-      std::ofstream(swapped_) << "";
+  void Seen(const std::vector<NewName>& names) {
+    for (const NewName& name : names) {
+      if (name.Name == keep_ || name.Name.rfind("neighbour-", 0) == 0) continue;
+      seen_.push_back(name.Name);
     }
+    if (!acting_ && fs::exists(opening_)) acting_ = true;
+    if (!acting_) return;
+    for (const std::string& name : seen_) Swap(name);
+    seen_.clear();
+    std::ofstream(swapped_) << "";
   }
 
   void Swap(const std::string& name) {
@@ -901,10 +879,10 @@ class Neighbour {
   fs::path dir_;
   std::string keep_;
   fs::path victim_, victimDir_, opening_, swapped_;
-  int inotify_ = -1;
-  std::atomic<bool> stop_{false};
   std::atomic<int> acted_{0};
-  std::thread thread_;
+  std::vector<std::string> seen_;  // the watch's own: new names not yet swapped
+  bool acting_;
+  NewNames watch_;  // last: it stops before the rest goes
 };
 
 TEST_F(VideoSinkTest, ANeighbourInTheVideosDirectoryCanRedirectNothing) {
