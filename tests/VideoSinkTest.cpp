@@ -35,6 +35,18 @@ Surface Filled(std::uint8_t index) {
   return s;
 }
 
+// Refreshes 0 to frames - 1, each a picture of its own.
+void Feed(VideoSink& sink, std::uint64_t frames) {
+  for (std::uint64_t n = 0; n < frames; ++n) {
+    sink.Refresh(n, 0, Filled(static_cast<std::uint8_t>(n)), Distinct());
+  }
+}
+
+// Until every frame queued is with its ffmpeg.
+void WaitUntilSent(VideoSink& sink) {
+  while (sink.Queued() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 // The frame ffmpeg gets for a picture.
 std::string Rgb(const Surface& screen, const Dac& dac) {
   std::string rgb;
@@ -467,9 +479,8 @@ TEST_F(VideoSinkTest, TheInterruptEndsAStalledFfmpegWithinASecond) {
 TEST_F(VideoSinkTest, AfterTheInterruptWhatFfmpegFinishesIsKept) {
   const VideoSettings settings = Settings("kept.mkv");
   VideoSink sink(settings);
-  for (std::uint64_t n = 0; n < 5; ++n)
-    sink.Refresh(n, 0, Filled(static_cast<std::uint8_t>(n)), Distinct());
-  while (sink.Queued() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  Feed(sink, 5);
+  WaitUntilSent(sink);
   RaiseInterrupt();
   // Nothing more is sent.
   try {
@@ -495,9 +506,7 @@ TEST_F(VideoSinkTest, LiveRecordingNeverWaitsForTheEncoder) {
   constexpr std::uint64_t kFrames = 40;
   VideoSink sink(settings);
   const auto start = std::chrono::steady_clock::now();
-  for (std::uint64_t n = 0; n < kFrames; ++n) {
-    sink.Refresh(n, 0, Filled(static_cast<std::uint8_t>(n)), Distinct());
-  }
+  Feed(sink, kFrames);
   EXPECT_LT(ElapsedMs(start), 300);
   EXPECT_GT(sink.MostQueued(), kFrames / 2);
   sink.Close();
@@ -541,9 +550,7 @@ TEST_F(VideoSinkTest, SegmentsEncodedAtOnceJoinInOrder) {
   constexpr std::uint64_t kFrames = 30;  // seven whole segments and a shorter one
   VideoSink sink(settings);
   EXPECT_EQ(sink.Lanes(), 3);
-  for (std::uint64_t n = 0; n < kFrames; ++n) {
-    sink.Refresh(n, 0, Filled(static_cast<std::uint8_t>(n)), Distinct());
-  }
+  Feed(sink, kFrames);
   sink.Close();
   fs::current_path(back);
   const std::string bytes = Slurp(out_ / settings.Path);
@@ -612,10 +619,8 @@ TEST_F(VideoSinkTest, AfterTheInterruptTheSegmentsFinishedMakeTheVideo) {
   settings.Lanes = 3;
   settings.SegmentFrames = 4;
   VideoSink sink(settings);
-  for (std::uint64_t n = 0; n < 10; ++n) {
-    sink.Refresh(n, 0, Filled(static_cast<std::uint8_t>(n)), Distinct());
-  }
-  while (sink.Queued() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  Feed(sink, 10);
+  WaitUntilSent(sink);
   RaiseInterrupt();
   EXPECT_NO_THROW(sink.Close());
   const std::string bytes = Slurp(settings.Path);
@@ -643,10 +648,8 @@ TEST_F(VideoSinkTest, AnUnclosedSinkLeavesTheVideoThereAsItWasUnlessInterrupted)
     std::ofstream(settings.Path) << "old";
     {
       VideoSink sink(settings);
-      for (std::uint64_t n = 0; n < 10; ++n) {
-        sink.Refresh(n, 0, Filled(static_cast<std::uint8_t>(n)), Distinct());
-      }
-      while (sink.Queued() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      Feed(sink, 10);
+      WaitUntilSent(sink);
       if (c.interrupted) RaiseInterrupt();
     }
     EXPECT_EQ(Names(out_), std::vector<std::string>{"old.mp4"});
@@ -752,10 +755,8 @@ TEST_F(VideoSinkTest, AfterTheInterruptTheJoinMayFinishUnlessTheInterruptComesAg
     settings.Lanes = 3;
     settings.SegmentFrames = 4;
     VideoSink sink(settings);
-    for (std::uint64_t n = 0; n < 10; ++n) {
-      sink.Refresh(n, 0, Filled(static_cast<std::uint8_t>(n)), Distinct());
-    }
-    while (sink.Queued() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    Feed(sink, 10);
+    WaitUntilSent(sink);
     RaiseInterrupt();
     std::thread again;
     if (c.again) {
@@ -923,9 +924,7 @@ TEST_F(VideoSinkTest, ANeighbourInTheVideosDirectoryCanRedirectNothing) {
       Neighbour neighbour(c.kind, out_, "v.mkv", victim, victimDir, opening, swapped);
       try {
         VideoSink sink(settings);
-        for (std::uint64_t n = 0; n < kFrames; ++n) {
-          sink.Refresh(n, 0, Filled(static_cast<std::uint8_t>(n)), Distinct());
-        }
+        Feed(sink, kFrames);
         sink.Close();
       } catch (const std::runtime_error& e) {
         failure = e.what();
